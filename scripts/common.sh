@@ -13,6 +13,7 @@ KORVESSA_PACKAGES=(
     fonts-noto-cjk fonts-arphic-uming
     postgresql sqlite3 xvfb xauth
     libsqlite3-dev libpq-dev
+    clang libclang-rt-14-dev
 )
 
 as_root() {

@@ -18,3 +18,10 @@ export TZ="${TZ:-Asia/Taipei}"
 
 cd "$KORVESSA_BUILD"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 900 "$@"
+
+# The whole suite goes on with the checked build: the core and its tests
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets
+# for a bounded time (KORVESSA_SKIP_SANITIZED=1 leaves it out).
+if [ $# -eq 0 ] && [ "${KORVESSA_SKIP_SANITIZED:-0}" != 1 ]; then
+    "$KORVESSA_ROOT/scripts/sanitized.sh"
+fi

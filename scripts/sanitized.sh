@@ -10,6 +10,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 B="${KORVESSA_SANITIZED_BUILD:-$KORVESSA_ROOT/build-sanitized}"
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$KORVESSA_ROOT}"
+export CCACHE_NOHASHDIR=1
 if [ ! -f "$B/build.ninja" ]; then
     CC=clang CXX=clang++ cmake -S "$KORVESSA_ROOT" -B "$B" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DKORVESSA_CORE_ONLY=ON -DKORVESSA_SANITIZE=ON -DKORVESSA_FUZZ=ON -DKORVESSA_BUILD_BENCH=OFF

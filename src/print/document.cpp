@@ -18,6 +18,7 @@
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextTable>
+#include <QUrl>
 
 #include <cmath>
 
@@ -212,6 +213,8 @@ std::unique_ptr<QTextDocument> Document::Private::newText(const QString& html) c
     text->setDefaultFont(printFont(10));
     text->setDocumentMargin(0);
     text->setPageSize(bodyRect.size());
+    for (const reports::ChartData& chart : report.charts)
+        text->addResource(QTextDocument::ImageResource, QUrl(u"chart:"_s + chart.name), chartImages.value(chart.name));
     text->setHtml(html);
     return text;
 }
@@ -255,6 +258,12 @@ Result<std::shared_ptr<Document>> Document::begin(
     p->report = report;
     p->page = page.isValid() ? page : defaultPageLayout();
     p->companyTitle = plainText(report.company.value(u"comp_title"_s));
+    // Painted once at twice the layout size, sharp in print and PDF.
+    for (const reports::ChartData& chart : report.charts) {
+        QImage image = paintChart(chart, 2.0);
+        image.setDevicePixelRatio(2.0);
+        p->chartImages.insert(chart.name, image);
+    }
     p->setUpGeometry();
 
     QFile file(templateDir + u'/' + report.templateName + u".html"_s);

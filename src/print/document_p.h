@@ -3,6 +3,7 @@
 #include "print/report.h"
 
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QPageLayout>
 #include <QRectF>
@@ -71,6 +72,7 @@ struct Document::Private {
 
     Report report;
     QString companyTitle;
+    QHash<QString, QImage> chartImages; // the report's charts, by name
     QString html;
     QPageLayout page;
     QImage reference; // the 96-dpi device the text is laid out for

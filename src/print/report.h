@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/result.h"
+#include "core/reports/reportdata.h"
 
 #include <QList>
 #include <QString>
@@ -75,6 +76,9 @@ struct Report {
     QStringList dateVariables; // variables holding a date or a month
     QVariantMap company;
     bool landscape = false; // A4 across, for wide reports
+    // Charts painted by the layer, shown where the template has
+    // <img src="chart:NAME">.
+    QList<reports::ChartData> charts = {};
 };
 
 // Called now and then while a long report is laid out: pages done so far;
@@ -169,6 +173,11 @@ QString plainText(const QVariant& value);
 // The value as a number when it is one or is the text of one; nullopt for
 // empty or other text.
 std::optional<double> numericValue(const QVariant& value);
+
+// Paints a chart at `scale` times its size in layout pixels: bars (one
+// group per label, one bar a series) or lines (one a series), with the value
+// axis, its grid lines, the labels and, for several series, a legend.
+QImage paintChart(const reports::ChartData& chart, qreal scale = 2.0);
 
 // A4 portrait with margins of 15 mm: the page a report is laid out on unless
 // the caller gives another.

@@ -32,6 +32,7 @@ Report toPrintReport(const reports::ReportData& data)
     report.variables = data.variables;
     report.dateVariables = data.dateVariables;
     report.company = data.company;
+    report.charts = data.charts;
     for (const reports::DataRows& rows : data.sources) {
         DataSource source;
         source.name = rows.name;

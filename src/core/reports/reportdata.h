@@ -44,6 +44,24 @@ struct DataRows {
     std::shared_ptr<RowStream> stream = {};
 };
 
+// A chart the print layer paints beside a report's table: one value per
+// label in each series, as bars or as lines. A template shows it as
+// <img src="chart:NAME">.
+struct ChartSeries {
+    QString name;
+    QList<double> values;
+};
+
+struct ChartData {
+    enum class Type { Bar, Line };
+    QString name; // "shares": the template's "chart:shares"
+    Type type = Type::Bar;
+    QStringList labels;
+    QList<ChartSeries> series;
+    int width = 640; // layout pixels (1/96 inch)
+    int height = 320;
+};
+
 struct ReportData {
     QString templateName; // "flist1": templates/flist1.html
     QString title;
@@ -52,6 +70,7 @@ struct ReportData {
     QStringList dateVariables = {}; // the variables holding a date or a month
     QVariantMap company; // the company record (comp_title …)
     bool landscape = false; // A4 across, for wide reports
+    QList<ChartData> charts = {};
 };
 
 } // namespace korvessa::reports

@@ -190,6 +190,11 @@ const QList<Command>& commands()
             "[--account-to A] [--department D]\n"
             "korvessa-cli report journal --from yyyy/MM/dd --to yyyy/MM/dd [--voucher-from N] [--voucher-to N]\n"
             "korvessa-cli report cash-book --from yyyy/MM/dd --to yyyy/MM/dd\n"
+            "korvessa-cli report analysis --kind revenue|cost|expense [--from yyyy/MM] [--to yyyy/MM] [--department D]\n"
+            "korvessa-cli report chart [--account-from A] [--account-to A]\n"
+            "korvessa-cli report open-items --from yyyy/MM/dd --to yyyy/MM/dd [--by counterparty|account] "
+            "[--account-from A] [--account-to A]\n"
+            "korvessa-cli report cash-flow --from yyyy/MM --to yyyy/MM\n"
             "each with [--format csv|json|pdf|xlsx] [-o FILE]\n\n"
             "Computes the trial balance (試算表) as its window does, into the same work rows of the signed-in user, "
             "and writes one row per account in code order with the columns account, name, period_debit, "
@@ -206,7 +211,13 @@ const QList<Command>& commands()
             "ledgers: account,name,date,voucher,summary,debit,credit,balance with a first row per account for the "
             "balance brought forward (voucher empty, summary 上期結轉); the journal: date,voucher,account,name,"
             "summary,debit,credit; the cash book: date,voucher,account,name,summary,debit,credit,balance after a "
-            "first row for the balance brought forward. Rows are written as they are read."_s,
+            "first row for the balance brought forward. Rows are written as they are read.\n\n"
+            "analysis (收入分析 F09, 成本分析 F10, 費用分析 F11): account,name,amount,share (share in percent of the "
+            "total, 0 when the total is 0). chart (科目設定列表 F08): account,name,expense_kind,side,contra,stopped,"
+            "stop_date. open-items (立沖帳明細表 F12): counterparty,account,name,date,voucher,summary,increase,"
+            "decrease,balance with a first row per counterparty and account for the balance brought forward "
+            "(voucher empty). cash-flow (現金流量表 F13): type,account,name,amount, the first row of type 本期損益 "
+            "carrying the profit of the months."_s,
             reportCommand, reportOptions },
         { u"transfer"_s, u"Turn due adjusting instalments into vouchers"_s,
             u"korvessa-cli transfer adjusting [--from yyyy/MM/dd] [--to yyyy/MM/dd]\n\n"

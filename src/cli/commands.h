@@ -42,6 +42,9 @@ void reportOptions(QCommandLineParser& parser);
 int reportCommand(QCommandLineParser& parser, Io& io);
 // report ledger, general-ledger, journal and cash-book.
 int lineReportCommand(QCommandLineParser& parser, Io& io);
+// report analysis, chart, open-items, cash-flow and the cashier and note lists.
+bool isListReport(const QString& name);
+int listReportCommand(QCommandLineParser& parser, Io& io);
 void transferOptions(QCommandLineParser& parser);
 int transferCommand(QCommandLineParser& parser, Io& io);
 void checkOptions(QCommandLineParser& parser);

@@ -130,8 +130,17 @@ void reportOptions(QCommandLineParser& parser)
     parser.addOption({ u"account-to"_s, u"ledger, general-ledger: the last account (4 digits take their 7-digit accounts)."_s, u"A"_s });
     parser.addOption({ u"voucher-from"_s, u"journal: the first voucher number."_s, u"N"_s });
     parser.addOption({ u"voucher-to"_s, u"journal: the last voucher number."_s, u"N"_s });
+    parser.addOption({ u"kind"_s, u"analysis: revenue (收入分析), cost (成本分析) or expense (費用分析)."_s, u"kind"_s });
+    parser.addOption({ u"by"_s, u"open-items: counterparty (對象別, default) or account (會計科目別)."_s, u"by"_s });
+    parser.addOption({ u"date"_s, u"funds-forecast: the base date yyyy/MM/dd."_s, u"date"_s });
+    parser.addOption({ u"bank-from"_s, u"notes, unpaid-notes, bank-statement, funds-forecast: the first bank."_s, u"B"_s });
+    parser.addOption({ u"bank-to"_s, u"notes, unpaid-notes, bank-statement, funds-forecast: the last bank."_s, u"B"_s });
+    parser.addOption({ u"type"_s, u"notes, unpaid-notes: receivable (應收票據, default) or payable (應付票據)."_s, u"type"_s });
+    parser.addOption({ u"state"_s, u"notes: only notes in this state (未處理, 託收, 兌現 …)."_s, u"state"_s });
+    parser.addOption({ u"received-from"_s, u"unpaid-notes: the first date received (收票日期)."_s, u"date"_s });
+    parser.addOption({ u"received-to"_s, u"unpaid-notes: the last date received."_s, u"date"_s });
     parser.addPositionalArgument(u"report"_s,
-        u"The report: trial-balance, income-statement, balance-sheet, ledger, general-ledger, journal or cash-book."_s);
+        u"The report: trial-balance, income-statement, balance-sheet, ledger, general-ledger, journal, cash-book, analysis, chart, open-items, cash-flow, notes, unpaid-notes, petty-cash, bank-statement or funds-forecast."_s);
 }
 
 int reportCommand(QCommandLineParser& parser, Io& io)
@@ -141,6 +150,8 @@ int reportCommand(QCommandLineParser& parser, Io& io)
     if (args.size() == 1
         && (which == u"ledger"_s || which == u"general-ledger"_s || which == u"journal"_s || which == u"cash-book"_s))
         return lineReportCommand(parser, io);
+    if (args.size() == 1 && isListReport(which))
+        return listReportCommand(parser, io);
     const QString usage = u"usage: korvessa-cli report trial-balance --from yyyy/MM --to yyyy/MM [--detail]\n"
                           "       korvessa-cli report income-statement --from yyyy/MM --to yyyy/MM [--department D]\n"
                           "       korvessa-cli report balance-sheet --to yyyy/MM [--department D] [--form report|account]\n"

@@ -149,7 +149,7 @@ void ReportWindow::query()
         return;
     }
     m_queried = true;
-    toolbar()->sbprint()->setEnabled(true);
+    toolbar()->sbprint()->setEnabled(canPrint());
 }
 
 Result<print::Report> ReportWindow::report()

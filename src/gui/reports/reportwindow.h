@@ -81,6 +81,9 @@ public:
 protected:
     virtual Status computeRows() = 0;
     virtual Result<reports::ReportData> printData() = 0;
+    // Whether "列印" is enabled after a query that went through; a module
+    // whose print needs rows says so here.
+    virtual bool canPrint() const { return true; }
 
     // The grid's columns; call once from the module's constructor.
     void setGridColumns(const QList<GridColumn>& columns);

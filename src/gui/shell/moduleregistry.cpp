@@ -13,6 +13,9 @@
 #include "gui/reports/journalwindow.h"
 #include "gui/reports/ledgerwindow.h"
 #include "gui/reports/trialbalancewindow.h"
+#include "gui/reports/analysiswindows.h"
+#include "gui/reports/cashflowwindow.h"
+#include "gui/reports/openitemswindow.h"
 #include "gui/ledger/voucherprintwindow.h"
 #include "gui/customers/customerwindow.h"
 #include "gui/customers/labelwindow.h"
@@ -61,6 +64,12 @@ const QHash<QString, ModuleFactory>& builtFactories()
         { u"flist2F_1"_s, &make<GeneralLedgerWindow> },
         { u"flist3F"_s, &make<JournalBookWindow> },
         { u"flist4F"_s, &make<CashBookWindow> },
+        { u"flist7F"_s, &make<ChartListingWindow> },
+        { u"flist8F"_s, [] () -> QWidget* { return new AnalysisWindow(reports::analysis::Kind::Revenue); } },
+        { u"flist9F"_s, [] () -> QWidget* { return new AnalysisWindow(reports::analysis::Kind::Cost); } },
+        { u"flist10F"_s, [] () -> QWidget* { return new AnalysisWindow(reports::analysis::Kind::Expense); } },
+        { u"flist11F"_s, &make<OpenItemsWindow> },
+        { u"flist12F"_s, &make<CashFlowWindow> },
         { u"sysset"_s, &make<SyssetWindow> },
         { u"cur_baseF"_s, &make<CurBaseWindow> },
         { u"custype"_s, &make<CustypeWindow> },

@@ -1,0 +1,353 @@
+#include "cli/commands.h"
+
+#include "core/common/csv.h"
+#include "core/reports/analysis.h"
+#include "core/reports/cashflow.h"
+#include "core/reports/openitems.h"
+#include "core/reports/rowstream.h"
+#include "core/reports/workrows.h"
+#include "print/report.h"
+#include "print/reportdata.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <optional>
+
+namespace korvessa::cli {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString templateDir(const Io& io)
+{
+    const QString here = QDir(io.workDir).filePath(u"templates"_s);
+    if (QFileInfo(here).isDir())
+        return here;
+    return QDir(QCoreApplication::applicationDirPath()).filePath(u"templates"_s);
+}
+
+QString absolute(const Io& io, const QString& name)
+{
+    return QFileInfo(name).isAbsolute() ? name : QDir(io.workDir).filePath(name);
+}
+
+// What a report gives the text formats and the printout: its header, one
+// record a row (numbers as doubles, written to JSON as numbers) and the
+// print data.
+struct Output {
+    QStringList header;
+    QList<QVariantList> records;
+    reports::ReportData data;
+};
+
+struct ListReport {
+    QString name;
+    QString usage;
+    QStringList options; // besides --format and -o
+    QStringList required;
+};
+
+const QList<ListReport>& listReports()
+{
+    static const QList<ListReport> list = {
+        { u"analysis"_s, u"report analysis --kind revenue|cost|expense [--from yyyy/MM] [--to yyyy/MM] [--department D]"_s,
+            { u"kind"_s, u"from"_s, u"to"_s, u"department"_s }, { u"kind"_s } },
+        { u"chart"_s, u"report chart [--account-from A] [--account-to A]"_s, { u"account-from"_s, u"account-to"_s }, {} },
+        { u"open-items"_s,
+            u"report open-items --from yyyy/MM/dd --to yyyy/MM/dd [--by counterparty|account] [--account-from A] "
+            "[--account-to A]"_s,
+            { u"from"_s, u"to"_s, u"by"_s, u"account-from"_s, u"account-to"_s }, { u"from"_s, u"to"_s } },
+        { u"cash-flow"_s, u"report cash-flow --from yyyy/MM --to yyyy/MM"_s, { u"from"_s, u"to"_s }, { u"from"_s, u"to"_s } },
+    };
+    return list;
+}
+
+// Every option a list report may take; those of another report are refused.
+const QStringList& knownOptions()
+{
+    static const QStringList options = { u"kind"_s, u"from"_s, u"to"_s, u"department"_s, u"account-from"_s,
+        u"account-to"_s, u"by"_s, u"date"_s, u"bank-from"_s, u"bank-to"_s, u"type"_s, u"state"_s,
+        u"received-from"_s, u"received-to"_s, u"detail"_s, u"form"_s, u"voucher-from"_s, u"voucher-to"_s };
+    return options;
+}
+
+QByteArray csvText(const Output& out)
+{
+    QString text = csv::line(out.header) + u'\n';
+    for (const QVariantList& record : out.records) {
+        QStringList fields;
+        for (const QVariant& v : record)
+            fields.append(print::plainText(v));
+        text += csv::line(fields) + u'\n';
+    }
+    return text.toUtf8();
+}
+
+QByteArray jsonText(const Output& out)
+{
+    QJsonArray list;
+    for (const QVariantList& record : out.records) {
+        QJsonObject o;
+        for (qsizetype i = 0; i < out.header.size() && i < record.size(); ++i) {
+            const QVariant& v = record.at(i);
+            if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
+                o.insert(out.header.at(i), v.toDouble());
+            else
+                o.insert(out.header.at(i), v.toString());
+        }
+        list.append(o);
+    }
+    return QJsonDocument(list).toJson(QJsonDocument::Indented);
+}
+
+QString blankIfUnset(const QCommandLineParser& parser, const QString& option, const QString& blank)
+{
+    return parser.isSet(option) ? parser.value(option).trimmed() : blank;
+}
+
+Result<Output> analysisOutput(QCommandLineParser& parser, const QSqlDatabase& db, const Session& session)
+{
+    const auto kind = parser.value(u"kind"_s) == u"revenue"_s ? reports::analysis::Kind::Revenue
+        : parser.value(u"kind"_s) == u"cost"_s               ? reports::analysis::Kind::Cost
+                                                              : reports::analysis::Kind::Expense;
+    const QString from = blankIfUnset(parser, u"from"_s, u"    /  "_s);
+    const QString to = blankIfUnset(parser, u"to"_s, u"    /  "_s);
+    const QString dep = parser.value(u"department"_s);
+    const reports::WorkKey owner = reports::analysis::key(kind, session.cur_comp, session.cur_user);
+    Output out;
+    out.header = { u"account"_s, u"name"_s, u"amount"_s, u"share"_s };
+    Status done = reports::withOwnRows(db, owner, [&]() -> Status {
+        auto totals = reports::analysis::compute(db, kind, session.cur_comp, session.cur_user, from, to, dep);
+        if (!totals)
+            return totals.refusal();
+        auto rows = reports::analysis::shareRows(db, kind, session.cur_comp, session.cur_user);
+        if (!rows)
+            return rows.refusal();
+        for (const QVariantMap& r : *rows)
+            out.records.append({ r.value(u"account"_s), r.value(u"name"_s), r.value(u"amount"_s).toDouble(),
+                r.value(u"share"_s).toDouble() });
+        auto data = reports::analysis::printData(db, kind, session.cur_comp, session.cur_user, from, to, dep,
+            reports::analysis::ChartType::Bar, true);
+        if (!data)
+            return data.refusal();
+        out.data = *data;
+        return Status::success();
+    });
+    if (!done)
+        return done.refusal();
+    return out;
+}
+
+Result<Output> chartOutput(QCommandLineParser& parser, const QSqlDatabase& db, const Session& session)
+{
+    auto rows = reports::analysis::chartRows(db, session.cur_comp, parser.value(u"account-from"_s).remove(u'-'),
+        parser.value(u"account-to"_s).remove(u'-'));
+    if (!rows)
+        return rows.refusal();
+    Output out;
+    out.header = { u"account"_s, u"name"_s, u"expense_kind"_s, u"side"_s, u"contra"_s, u"stopped"_s, u"stop_date"_s };
+    for (const QVariantMap& r : *rows)
+        out.records.append({ r.value(u"acct_4"_s), r.value(u"acct_CN"_s), r.value(u"acct_exty"_s),
+            r.value(u"acct_side"_s), r.value(u"acct_rep"_s), r.value(u"acct_stop"_s), r.value(u"acct_adate"_s) });
+    auto data = reports::analysis::chartPrintData(db, session.cur_comp, *rows);
+    if (!data)
+        return data.refusal();
+    out.data = *data;
+    return out;
+}
+
+Result<Output> openItemsOutput(QCommandLineParser& parser, const QSqlDatabase& db, const Session& session)
+{
+    reports::openitems::Filter filter;
+    filter.from = parser.value(u"from"_s).trimmed();
+    filter.to = parser.value(u"to"_s).trimmed();
+    filter.accountFrom = parser.value(u"account-from"_s).remove(u'-');
+    filter.accountTo = parser.value(u"account-to"_s).remove(u'-');
+    filter.order = parser.value(u"by"_s) == u"account"_s ? reports::openitems::Order::Account
+                                                         : reports::openitems::Order::Counterparty;
+    const reports::WorkKey owner = reports::openitems::key(session.cur_comp, session.cur_user);
+    Output out;
+    out.header = { u"counterparty"_s, u"account"_s, u"name"_s, u"date"_s, u"voucher"_s, u"summary"_s, u"increase"_s,
+        u"decrease"_s, u"balance"_s };
+    Status done = reports::withOwnRows(db, owner, [&]() -> Status {
+        auto counts = reports::openitems::compute(db, session.cur_comp, session.cur_user, filter);
+        if (!counts)
+            return counts.refusal();
+        auto data = reports::openitems::printData(db, session.cur_comp, session.cur_user, filter);
+        if (!data)
+            return data.refusal();
+        out.data = *data;
+        auto stream = reports::openitems::printRows(db, session.cur_comp, session.cur_user, filter.order);
+        auto rows = reports::readAll(*stream);
+        if (!rows)
+            return rows.refusal();
+        for (const QVariantMap& r : *rows) {
+            if (r.value(u"first"_s).toBool())
+                out.records.append({ r.value(u"counterparty"_s), r.value(u"account"_s), r.value(u"name"_s), QString(),
+                    QString(), u"上期結轉"_s, r.value(u"brought_increase"_s).toDouble(),
+                    r.value(u"brought_decrease"_s).toDouble(), r.value(u"brought"_s).toDouble() });
+            if (r.value(u"line"_s).toBool())
+                out.records.append({ r.value(u"counterparty"_s), r.value(u"account"_s), r.value(u"name"_s),
+                    r.value(u"date"_s), r.value(u"voucher"_s), r.value(u"summary"_s), r.value(u"increase"_s).toDouble(),
+                    r.value(u"decrease"_s).toDouble(), r.value(u"balance"_s).toDouble() });
+        }
+        return Status::success();
+    });
+    if (!done)
+        return done.refusal();
+    return out;
+}
+
+Result<Output> cashFlowOutput(QCommandLineParser& parser, const QSqlDatabase& db, const Session& session)
+{
+    const QString from = parser.value(u"from"_s).trimmed();
+    const QString to = parser.value(u"to"_s).trimmed();
+    const reports::WorkKey owner = reports::cashflow::key(session.cur_comp, session.cur_user);
+    Output out;
+    out.header = { u"type"_s, u"account"_s, u"name"_s, u"amount"_s };
+    Status done = reports::withOwnRows(db, owner, [&]() -> Status {
+        auto totals = reports::cashflow::compute(db, session.cur_comp, session.cur_user, from, to);
+        if (!totals)
+            return totals.refusal();
+        auto data = reports::cashflow::printData(db, session.cur_comp, session.cur_user, from, to);
+        if (!data)
+            return data.refusal();
+        out.data = *data;
+        auto rows = reports::readRows(db, owner, reports::WorkTable::Report1, u"P10"_s);
+        if (!rows)
+            return rows.refusal();
+        bool first = true;
+        for (const QVariantMap& r : *rows) {
+            // The profit row first, under its own type.
+            out.records.append({ first ? u"本期損益"_s : r.value(u"P01"_s).toString(), r.value(u"P02"_s),
+                r.value(u"P03"_s), r.value(u"F01"_s).toDouble() });
+            first = false;
+        }
+        return Status::success();
+    });
+    if (!done)
+        return done.refusal();
+    return out;
+}
+
+} // namespace
+
+bool isListReport(const QString& name)
+{
+    return std::any_of(listReports().cbegin(), listReports().cend(), [&](const ListReport& r) { return r.name == name; });
+}
+
+int listReportCommand(QCommandLineParser& parser, Io& io)
+{
+    const QString name = parser.positionalArguments().value(0);
+    const auto report = std::find_if(
+        listReports().cbegin(), listReports().cend(), [&](const ListReport& r) { return r.name == name; });
+    if (report == listReports().cend() || parser.positionalArguments().size() != 1) {
+        io.err << u"usage: korvessa-cli report analysis|chart|open-items|cash-flow …"_s << Qt::endl;
+        return 2;
+    }
+    const QString usage = u"usage: korvessa-cli "_s + report->usage + u" [--format csv|json|pdf|xlsx] [-o FILE]"_s;
+    for (const QString& option : report->required) {
+        if (!parser.isSet(option)) {
+            io.err << usage << Qt::endl;
+            return 2;
+        }
+    }
+    for (const QString& option : knownOptions()) {
+        if (parser.isSet(option) && !report->options.contains(option)) {
+            io.err << u"report "_s << name << u" has no option --"_s << option << Qt::endl;
+            return 2;
+        }
+    }
+    // The choices an option takes.
+    const QList<std::pair<QString, QStringList>> choices = { { u"kind"_s, { u"revenue"_s, u"cost"_s, u"expense"_s } },
+        { u"by"_s, { u"counterparty"_s, u"account"_s } }, { u"type"_s, { u"receivable"_s, u"payable"_s } } };
+    for (const auto& [option, values] : choices) {
+        if (parser.isSet(option) && !values.contains(parser.value(option))) {
+            io.err << u"--"_s << option << u" takes "_s << values.join(u'|') << Qt::endl;
+            return 2;
+        }
+    }
+    const QString format = parser.value(u"format"_s);
+    if (format != u"csv"_s && format != u"json"_s && format != u"pdf"_s && format != u"xlsx"_s) {
+        io.err << u"unknown format: "_s << format << Qt::endl;
+        return 2;
+    }
+    if ((format == u"pdf"_s || format == u"xlsx"_s) && !parser.isSet(u"output"_s)) {
+        io.err << format << u" needs -o FILE"_s << Qt::endl;
+        return 2;
+    }
+    if (format == u"pdf"_s && !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        io.err << u"pdf output needs the program's graphical application"_s << Qt::endl;
+        return 1;
+    }
+
+    QString program;
+    if (name == u"analysis"_s)
+        program = parser.value(u"kind"_s) == u"revenue"_s ? u"F09"_s
+            : parser.value(u"kind"_s) == u"cost"_s       ? u"F10"_s
+                                                          : u"F11"_s;
+    else if (name == u"chart"_s)
+        program = u"F08"_s;
+    else if (name == u"open-items"_s)
+        program = u"F12"_s;
+    else
+        program = u"F13"_s;
+
+    auto signedIn = openSignedIn(parser, program, io);
+    if (!signedIn)
+        return 1;
+    const QSqlDatabase& db = signedIn->db;
+    const Session& session = signedIn->session;
+    Result<Output> out = name == u"analysis"_s ? analysisOutput(parser, db, session)
+        : name == u"chart"_s                   ? chartOutput(parser, db, session)
+        : name == u"open-items"_s              ? openItemsOutput(parser, db, session)
+                                               : cashFlowOutput(parser, db, session);
+    if (!out) {
+        printRefusal(io, out.refusal());
+        return 1;
+    }
+
+    const QString file = parser.isSet(u"output"_s) ? absolute(io, parser.value(u"output"_s)) : QString();
+    if (format == u"pdf"_s) {
+        auto document = print::Document::layout(print::toPrintReport(out->data), templateDir(io));
+        if (!document) {
+            printRefusal(io, document.refusal());
+            return 1;
+        }
+        if (Status s = print::exportPdf(**document, file); !s) {
+            printRefusal(io, s.refusal());
+            return 1;
+        }
+        io.err << parser.value(u"output"_s) << u": "_s << (*document)->pageCount() << u" pages"_s << Qt::endl;
+        return 0;
+    }
+    if (format == u"xlsx"_s) {
+        if (Status s = print::exportXlsx(print::toPrintReport(out->data), file); !s) {
+            printRefusal(io, s.refusal());
+            return 1;
+        }
+        return 0;
+    }
+    const QByteArray bytes = format == u"json"_s ? jsonText(*out) : csvText(*out);
+    if (file.isEmpty()) {
+        io.out << QString::fromUtf8(bytes);
+        return outputWritten(io);
+    }
+    QSaveFile target(file);
+    if (!target.open(QIODevice::WriteOnly) || target.write(bytes) != bytes.size() || !target.commit()) {
+        io.err << u"cannot write "_s << parser.value(u"output"_s) << u": "_s << target.errorString() << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace korvessa::cli

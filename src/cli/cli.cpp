@@ -195,6 +195,9 @@ const QList<Command>& commands()
             "korvessa-cli report open-items --from yyyy/MM/dd --to yyyy/MM/dd [--by counterparty|account] "
             "[--account-from A] [--account-to A]\n"
             "korvessa-cli report cash-flow --from yyyy/MM --to yyyy/MM\n"
+            "korvessa-cli report petty-cash [--from yyyy/MM/dd] [--to yyyy/MM/dd]\n"
+            "korvessa-cli report bank-statement [--from yyyy/MM/dd] [--to yyyy/MM/dd] [--bank-from B] [--bank-to B]\n"
+            "korvessa-cli report funds-forecast --date yyyy/MM/dd [--bank-from B] [--bank-to B]\n"
             "each with [--format csv|json|pdf|xlsx] [-o FILE]\n\n"
             "Computes the trial balance (試算表) as its window does, into the same work rows of the signed-in user, "
             "and writes one row per account in code order with the columns account, name, period_debit, "
@@ -217,7 +220,10 @@ const QList<Command>& commands()
             "stop_date. open-items (立沖帳明細表 F12): counterparty,account,name,date,voucher,summary,increase,"
             "decrease,balance with a first row per counterparty and account for the balance brought forward "
             "(voucher empty). cash-flow (現金流量表 F13): type,account,name,amount, the first row of type 本期損益 "
-            "carrying the profit of the months."_s,
+            "carrying the profit of the months. petty-cash (零用金明細表 B503): date,number,type,item,memo,amount,"
+            "balance after a first row for the balance brought forward. bank-statement (銀行往來明細表 B504): "
+            "bank,date,number,type,memo,amount,balance with a first row per bank brought forward. funds-forecast "
+            "(銀行資金預估表 B506): bank,name,currency,balance,notes_in,notes_out,projected."_s,
             reportCommand, reportOptions },
         { u"transfer"_s, u"Turn due adjusting instalments into vouchers"_s,
             u"korvessa-cli transfer adjusting [--from yyyy/MM/dd] [--to yyyy/MM/dd]\n\n"

@@ -3,6 +3,7 @@
 #include "core/common/csv.h"
 #include "core/reports/analysis.h"
 #include "core/reports/cashflow.h"
+#include "core/reports/cashierlists.h"
 #include "core/reports/openitems.h"
 #include "core/reports/rowstream.h"
 #include "core/reports/workrows.h"
@@ -66,6 +67,12 @@ const QList<ListReport>& listReports()
             "[--account-to A]"_s,
             { u"from"_s, u"to"_s, u"by"_s, u"account-from"_s, u"account-to"_s }, { u"from"_s, u"to"_s } },
         { u"cash-flow"_s, u"report cash-flow --from yyyy/MM --to yyyy/MM"_s, { u"from"_s, u"to"_s }, { u"from"_s, u"to"_s } },
+        { u"petty-cash"_s, u"report petty-cash [--from yyyy/MM/dd] [--to yyyy/MM/dd]"_s, { u"from"_s, u"to"_s }, {} },
+        { u"bank-statement"_s,
+            u"report bank-statement [--from yyyy/MM/dd] [--to yyyy/MM/dd] [--bank-from B] [--bank-to B]"_s,
+            { u"from"_s, u"to"_s, u"bank-from"_s, u"bank-to"_s }, {} },
+        { u"funds-forecast"_s, u"report funds-forecast --date yyyy/MM/dd [--bank-from B] [--bank-to B]"_s,
+            { u"date"_s, u"bank-from"_s, u"bank-to"_s }, { u"date"_s } },
     };
     return list;
 }
@@ -238,6 +245,76 @@ Result<Output> cashFlowOutput(QCommandLineParser& parser, const QSqlDatabase& db
     return out;
 }
 
+Result<Output> pettyCashOutput(QCommandLineParser& parser, const QSqlDatabase& db, const Session& session)
+{
+    const QString from = parser.value(u"from"_s).trimmed();
+    const QString to = parser.value(u"to"_s).trimmed();
+    auto book = reports::cashier::pettyCash(db, session.cur_comp, from, to);
+    if (!book)
+        return book.refusal();
+    Output out;
+    out.header = { u"date"_s, u"number"_s, u"type"_s, u"item"_s, u"memo"_s, u"amount"_s, u"balance"_s };
+    out.records.append({ from, QString(), QString(), QString(), u"上期結轉"_s, double(book->opening), double(book->opening) });
+    for (const QVariantMap& r : book->rows)
+        out.records.append({ r.value(u"cash_date"_s), r.value(u"cash_no"_s), r.value(u"cash_type"_s),
+            r.value(u"cash_item"_s), r.value(u"cash_memo"_s), r.value(u"amount"_s).toDouble(),
+            r.value(u"balance"_s).toDouble() });
+    auto data = reports::cashier::pettyCashPrintData(db, session.cur_comp, *book, from, to);
+    if (!data)
+        return data.refusal();
+    out.data = *data;
+    return out;
+}
+
+Result<Output> bankStatementOutput(QCommandLineParser& parser, const QSqlDatabase& db, const Session& session)
+{
+    const reports::cashier::BankFilter filter { parser.value(u"from"_s).trimmed(), parser.value(u"to"_s).trimmed(),
+        parser.value(u"bank-from"_s).trimmed(), parser.value(u"bank-to"_s).trimmed() };
+    auto statement = reports::cashier::bankStatement(db, session.cur_comp, filter);
+    if (!statement)
+        return statement.refusal();
+    Output out;
+    out.header = { u"bank"_s, u"date"_s, u"number"_s, u"type"_s, u"memo"_s, u"amount"_s, u"balance"_s };
+    QHash<QString, QList<const QVariantMap*>> byBank;
+    for (const QVariantMap& r : statement->rows)
+        byBank[r.value(u"cop_BID"_s).toString()].append(&r);
+    for (const QVariantMap& b : statement->banks) {
+        const QString bank = b.value(u"bank"_s).toString();
+        out.records.append({ bank, filter.from, QString(), QString(), u"上期結轉"_s, b.value(u"opening"_s).toDouble(),
+            b.value(u"opening"_s).toDouble() });
+        for (const QVariantMap* r : byBank.value(bank))
+            out.records.append({ bank, r->value(u"cop_dat"_s), r->value(u"cop_No"_s), r->value(u"cop_type"_s),
+                r->value(u"cop_memo"_s), r->value(u"amount"_s).toDouble(), r->value(u"balance"_s).toDouble() });
+    }
+    auto data = reports::cashier::bankStatementPrintData(db, session.cur_comp, *statement, filter);
+    if (!data)
+        return data.refusal();
+    out.data = *data;
+    return out;
+}
+
+Result<Output> forecastOutput(QCommandLineParser& parser, const QSqlDatabase& db, const Session& session)
+{
+    const QString date = parser.value(u"date"_s).trimmed();
+    const QDate base = QDate::fromString(date, u"yyyy/MM/dd"_s);
+    auto forecast = reports::cashier::fundsForecast(db, session.cur_comp, date, parser.value(u"bank-from"_s),
+        parser.value(u"bank-to"_s), reports::cashier::forecastStart(base, QDate::currentDate()));
+    if (!forecast)
+        return forecast.refusal();
+    Output out;
+    out.header = { u"bank"_s, u"name"_s, u"currency"_s, u"balance"_s, u"notes_in"_s, u"notes_out"_s, u"projected"_s };
+    for (const QVariantMap& b : forecast->banks)
+        out.records.append({ b.value(u"bank"_s), b.value(u"name"_s), b.value(u"currency"_s),
+            b.value(u"balance"_s).toDouble(), b.value(u"notes_in"_s).toDouble(), b.value(u"notes_out"_s).toDouble(),
+            b.value(u"projected"_s).toDouble() });
+    auto data = reports::cashier::forecastPrintData(
+        db, session.cur_comp, *forecast, date, parser.value(u"bank-from"_s), parser.value(u"bank-to"_s));
+    if (!data)
+        return data.refusal();
+    out.data = *data;
+    return out;
+}
+
 } // namespace
 
 bool isListReport(const QString& name)
@@ -251,7 +328,8 @@ int listReportCommand(QCommandLineParser& parser, Io& io)
     const auto report = std::find_if(
         listReports().cbegin(), listReports().cend(), [&](const ListReport& r) { return r.name == name; });
     if (report == listReports().cend() || parser.positionalArguments().size() != 1) {
-        io.err << u"usage: korvessa-cli report analysis|chart|open-items|cash-flow …"_s << Qt::endl;
+        io.err << u"usage: korvessa-cli report analysis|chart|open-items|cash-flow|petty-cash|bank-statement|funds-forecast …"_s
+               << Qt::endl;
         return 2;
     }
     const QString usage = u"usage: korvessa-cli "_s + report->usage + u" [--format csv|json|pdf|xlsx] [-o FILE]"_s;
@@ -299,8 +377,14 @@ int listReportCommand(QCommandLineParser& parser, Io& io)
         program = u"F08"_s;
     else if (name == u"open-items"_s)
         program = u"F12"_s;
-    else
+    else if (name == u"cash-flow"_s)
         program = u"F13"_s;
+    else if (name == u"petty-cash"_s)
+        program = u"B503"_s;
+    else if (name == u"bank-statement"_s)
+        program = u"B504"_s;
+    else
+        program = u"B506"_s;
 
     auto signedIn = openSignedIn(parser, program, io);
     if (!signedIn)
@@ -310,7 +394,10 @@ int listReportCommand(QCommandLineParser& parser, Io& io)
     Result<Output> out = name == u"analysis"_s ? analysisOutput(parser, db, session)
         : name == u"chart"_s                   ? chartOutput(parser, db, session)
         : name == u"open-items"_s              ? openItemsOutput(parser, db, session)
-                                               : cashFlowOutput(parser, db, session);
+        : name == u"cash-flow"_s               ? cashFlowOutput(parser, db, session)
+        : name == u"petty-cash"_s              ? pettyCashOutput(parser, db, session)
+        : name == u"bank-statement"_s          ? bankStatementOutput(parser, db, session)
+                                               : forecastOutput(parser, db, session);
     if (!out) {
         printRefusal(io, out.refusal());
         return 1;

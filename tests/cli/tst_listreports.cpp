@@ -69,6 +69,22 @@ private Q_SLOTS:
         QVERIFY(sql::insert(QSqlDatabase::database(QString::fromLatin1(kMainConnection)), u"cflow"_s,
             { { u"comp"_s, u"示範公司"_s }, { u"cflow_type"_s, u"營業活動"_s }, { u"cflow_acct"_s, u"1191"_s },
                 { u"cflow_acctname"_s, u"暫付款"_s }, { u"cflow_add"_s, u"減項"_s }, { u"cflow_add1"_s, -1 } }));
+        // Bank 01 with a deposit before May and a withdrawal in it, bank 02
+        // without movements, and a receivable deposited at 01 due in May.
+        QSqlDatabase db = QSqlDatabase::database(QString::fromLatin1(kMainConnection));
+        for (const auto& [no, name] : QList<std::pair<QString, QString>> { { u"01"_s, u"台灣銀行"_s }, { u"02"_s, u"土地銀行"_s } })
+            QVERIFY(sql::insert(db, u"bank"_s,
+                { { u"comp"_s, u"示範公司"_s }, { u"bank_no"_s, no }, { u"bank_name"_s, name }, { u"bank_cur"_s, u"NT"_s } }));
+        for (const auto& [no, date, amount] : QList<std::tuple<QString, QString, double>> {
+                 { u"S113042001"_s, u"2024/04/20"_s, 5000 }, { u"W113051001"_s, u"2024/05/10"_s, -1200 } })
+            QVERIFY(sql::insert(db, u"cash_op"_s,
+                { { u"comp"_s, u"示範公司"_s }, { u"cop_No"_s, no }, { u"cop_BID"_s, u"01"_s }, { u"cop_dat"_s, date },
+                    { u"cop_type"_s, amount > 0 ? u"存款作業"_s : u"提款作業"_s }, { u"cop_amou"_s, std::abs(amount) },
+                    { u"cop_Lamou"_s, amount }, { u"cop_memo"_s, QString() } }));
+        QVERIFY(sql::insert(db, u"che"_s,
+            { { u"comp"_s, u"示範公司"_s }, { u"ch_type"_s, u"應收票據"_s }, { u"ch_no"_s, u"R113050101"_s },
+                { u"ch_no2"_s, u"AB001"_s }, { u"ch_stat"_s, u"託收"_s }, { u"ch_dat1"_s, u"2024/05/01"_s },
+                { u"ch_dat2"_s, u"2024/05/20"_s }, { u"ch_CBID"_s, u"01"_s }, { u"ch_amou"_s, 300 }, { u"ch_cur"_s, u"NT"_s } }));
     }
     void cleanupTestCase()
     {
@@ -95,6 +111,30 @@ private Q_SLOTS:
         QTest::newRow("cash flow of the year")
             << QStringList { u"cash-flow"_s, u"--from"_s, u"2024/01"_s, u"--to"_s, u"2024/12"_s }
             << u"type,account,name,amount\n本期損益,3229,本期損益,1000\n營業活動,1191,暫付款,-600\n"_s;
+        QTest::newRow("bank statement of May")
+            << QStringList { u"bank-statement"_s, u"--from"_s, u"2024/05/01"_s, u"--to"_s, u"2024/05/31"_s }
+            << u"bank,date,number,type,memo,amount,balance\n01,2024/05/01,,,上期結轉,5000,5000\n"
+               "01,2024/05/10,W113051001,提款作業,,-1200,3800\n02,2024/05/01,,,上期結轉,0,0\n"_s;
+        QTest::newRow("funds forecast")
+            << QStringList { u"funds-forecast"_s, u"--date"_s, u"2024/05/31"_s, u"--bank-to"_s, u"01"_s }
+            << u"bank,name,currency,balance,notes_in,notes_out,projected\n01,台灣銀行,NT,3800,300,0,4100\n"_s;
+    }
+
+    // The statement's last balance is what `bank balance` gives.
+    void statementAgreesWithBankBalance()
+    {
+        const Run statement = runCli(m_dir.path(),
+            QStringList { u"report"_s, u"bank-statement"_s, u"--to"_s, u"2024/05/31"_s, u"--bank-from"_s, u"01"_s,
+                u"--bank-to"_s, u"01"_s }
+                + kSignIn);
+        QCOMPARE(statement.code, 0);
+        const QString last = statement.out.trimmed().split(u'\n').last();
+        const Run balance = runCli(m_dir.path(),
+            QStringList { u"bank"_s, u"balance"_s, u"--bank"_s, u"01"_s, u"--date"_s, u"2024/05/31"_s, u"--format"_s,
+                u"csv"_s }
+                + kSignIn);
+        QCOMPARE(balance.code, 0);
+        QCOMPARE(last.section(u',', -1), balance.out.trimmed().split(u'\n').last().section(u',', -1));
     }
 
     void csv()

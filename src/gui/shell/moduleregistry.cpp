@@ -26,6 +26,7 @@
 #include "gui/cashier/bankaccountwindow.h"
 #include "gui/cashier/bankoperationswindow.h"
 #include "gui/cashier/pettycashwindow.h"
+#include "gui/cashier/cashierlistwindows.h"
 
 #include <QHash>
 
@@ -77,6 +78,9 @@ const QHash<QString, ModuleFactory>& builtFactories()
         { u"cur_bankF"_s, &make<BankAccountWindow> },
         { u"cash1F"_s, &make<BankOperationsWindow> },
         { u"cash_MF"_s, &make<PettyCashWindow> },
+        { u"elist3F"_s, &make<PettyCashListWindow> },
+        { u"elist4F"_s, &make<BankStatementWindow> },
+        { u"elist6F"_s, &make<FundsForecastWindow> },
         { u"finc_stranF"_s, &make<AdjustingTransferWindow> },
         { u"shfinf"_s, &make<VoucherCheckWindow> },
         { u"finc_samF"_s, [] { return static_cast<QWidget*>(new EntryTemplateWindow(EntryTemplateWindow::Kind::Common)); } },

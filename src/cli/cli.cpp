@@ -198,6 +198,10 @@ const QList<Command>& commands()
             "korvessa-cli report petty-cash [--from yyyy/MM/dd] [--to yyyy/MM/dd]\n"
             "korvessa-cli report bank-statement [--from yyyy/MM/dd] [--to yyyy/MM/dd] [--bank-from B] [--bank-to B]\n"
             "korvessa-cli report funds-forecast --date yyyy/MM/dd [--bank-from B] [--bank-to B]\n"
+            "korvessa-cli report notes [--type receivable|payable] [--from yyyy/MM/dd] [--to yyyy/MM/dd] [--state S] "
+            "[--bank-from B] [--bank-to B]\n"
+            "korvessa-cli report unpaid-notes [--type receivable|payable] [--received-from yyyy/MM/dd] "
+            "[--received-to yyyy/MM/dd] [--from yyyy/MM/dd] [--to yyyy/MM/dd] [--bank-from B] [--bank-to B]\n"
             "each with [--format csv|json|pdf|xlsx] [-o FILE]\n\n"
             "Computes the trial balance (試算表) as its window does, into the same work rows of the signed-in user, "
             "and writes one row per account in code order with the columns account, name, period_debit, "
@@ -223,7 +227,9 @@ const QList<Command>& commands()
             "carrying the profit of the months. petty-cash (零用金明細表 B503): date,number,type,item,memo,amount,"
             "balance after a first row for the balance brought forward. bank-statement (銀行往來明細表 B504): "
             "bank,date,number,type,memo,amount,balance with a first row per bank brought forward. funds-forecast "
-            "(銀行資金預估表 B506): bank,name,currency,balance,notes_in,notes_out,projected."_s,
+            "(銀行資金預估表 B506): bank,name,currency,balance,notes_in,notes_out,projected. notes (票據資料明細表 B501) "
+            "and unpaid-notes (未兌現明細表 B502): type,number,note_number[,received],counterparty,name,currency,"
+            "amount,due,collection_bank,drawing_bank,state; --from/--to are due dates."_s,
             reportCommand, reportOptions },
         { u"transfer"_s, u"Turn due adjusting instalments into vouchers"_s,
             u"korvessa-cli transfer adjusting [--from yyyy/MM/dd] [--to yyyy/MM/dd]\n\n"

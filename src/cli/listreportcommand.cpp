@@ -4,6 +4,7 @@
 #include "core/reports/analysis.h"
 #include "core/reports/cashflow.h"
 #include "core/reports/cashierlists.h"
+#include "core/reports/notelists.h"
 #include "core/reports/openitems.h"
 #include "core/reports/rowstream.h"
 #include "core/reports/workrows.h"
@@ -71,6 +72,14 @@ const QList<ListReport>& listReports()
         { u"bank-statement"_s,
             u"report bank-statement [--from yyyy/MM/dd] [--to yyyy/MM/dd] [--bank-from B] [--bank-to B]"_s,
             { u"from"_s, u"to"_s, u"bank-from"_s, u"bank-to"_s }, {} },
+        { u"notes"_s,
+            u"report notes [--type receivable|payable] [--from yyyy/MM/dd] [--to yyyy/MM/dd] [--state S] "
+            "[--bank-from B] [--bank-to B]"_s,
+            { u"type"_s, u"from"_s, u"to"_s, u"state"_s, u"bank-from"_s, u"bank-to"_s }, {} },
+        { u"unpaid-notes"_s,
+            u"report unpaid-notes [--type receivable|payable] [--received-from yyyy/MM/dd] [--received-to yyyy/MM/dd] "
+            "[--from yyyy/MM/dd] [--to yyyy/MM/dd] [--bank-from B] [--bank-to B]"_s,
+            { u"type"_s, u"received-from"_s, u"received-to"_s, u"from"_s, u"to"_s, u"bank-from"_s, u"bank-to"_s }, {} },
         { u"funds-forecast"_s, u"report funds-forecast --date yyyy/MM/dd [--bank-from B] [--bank-to B]"_s,
             { u"date"_s, u"bank-from"_s, u"bank-to"_s }, { u"date"_s } },
     };
@@ -315,6 +324,62 @@ Result<Output> forecastOutput(QCommandLineParser& parser, const QSqlDatabase& db
     return out;
 }
 
+// The note lists' columns, with the date received for the unpaid notes.
+Output noteOutput(const reports::notelists::Notes& notes, bool withReceived)
+{
+    Output out;
+    out.header = { u"type"_s, u"number"_s, u"note_number"_s };
+    if (withReceived)
+        out.header.append(u"received"_s);
+    out.header += { u"counterparty"_s, u"name"_s, u"currency"_s, u"amount"_s, u"due"_s, u"collection_bank"_s,
+        u"drawing_bank"_s, u"state"_s };
+    for (const QVariantMap& n : notes.rows) {
+        QVariantList record = { n.value(u"ch_type"_s), n.value(u"ch_no"_s), n.value(u"ch_no2"_s) };
+        if (withReceived)
+            record.append(n.value(u"ch_dat1"_s));
+        record += { n.value(u"ch_ip"_s), n.value(u"ch_att"_s), n.value(u"ch_cur"_s), n.value(u"ch_amou"_s).toDouble(),
+            n.value(u"ch_dat2"_s), n.value(u"ch_CBID"_s), n.value(u"ch_NBID"_s), n.value(u"ch_stat"_s) };
+        out.records.append(record);
+    }
+    return out;
+}
+
+QString noteKind(const QCommandLineParser& parser)
+{
+    return parser.value(u"type"_s) == u"payable"_s ? u"應付票據"_s : u"應收票據"_s;
+}
+
+Result<Output> notesOutput(QCommandLineParser& parser, const QSqlDatabase& db, const Session& session)
+{
+    const reports::notelists::DetailFilter filter { noteKind(parser), parser.value(u"from"_s), parser.value(u"to"_s),
+        parser.value(u"state"_s).trimmed(), parser.value(u"bank-from"_s), parser.value(u"bank-to"_s) };
+    auto notes = reports::notelists::read(db, session.cur_comp, reports::notelists::detailSelect(session.cur_comp, filter));
+    if (!notes)
+        return notes.refusal();
+    Output out = noteOutput(*notes, false);
+    auto data = reports::notelists::detailPrintData(db, session.cur_comp, *notes, filter);
+    if (!data)
+        return data.refusal();
+    out.data = *data;
+    return out;
+}
+
+Result<Output> unpaidNotesOutput(QCommandLineParser& parser, const QSqlDatabase& db, const Session& session)
+{
+    const reports::notelists::UnpaidFilter filter { noteKind(parser), parser.value(u"received-from"_s),
+        parser.value(u"received-to"_s), parser.value(u"from"_s), parser.value(u"to"_s), parser.value(u"bank-from"_s),
+        parser.value(u"bank-to"_s) };
+    auto notes = reports::notelists::read(db, session.cur_comp, reports::notelists::unpaidSelect(session.cur_comp, filter));
+    if (!notes)
+        return notes.refusal();
+    Output out = noteOutput(*notes, true);
+    auto data = reports::notelists::unpaidPrintData(db, session.cur_comp, *notes, filter);
+    if (!data)
+        return data.refusal();
+    out.data = *data;
+    return out;
+}
+
 } // namespace
 
 bool isListReport(const QString& name)
@@ -328,7 +393,7 @@ int listReportCommand(QCommandLineParser& parser, Io& io)
     const auto report = std::find_if(
         listReports().cbegin(), listReports().cend(), [&](const ListReport& r) { return r.name == name; });
     if (report == listReports().cend() || parser.positionalArguments().size() != 1) {
-        io.err << u"usage: korvessa-cli report analysis|chart|open-items|cash-flow|petty-cash|bank-statement|funds-forecast …"_s
+        io.err << u"usage: korvessa-cli report analysis|chart|open-items|cash-flow|petty-cash|bank-statement|funds-forecast|notes|unpaid-notes …"_s
                << Qt::endl;
         return 2;
     }
@@ -383,6 +448,10 @@ int listReportCommand(QCommandLineParser& parser, Io& io)
         program = u"B503"_s;
     else if (name == u"bank-statement"_s)
         program = u"B504"_s;
+    else if (name == u"notes"_s)
+        program = u"B501"_s;
+    else if (name == u"unpaid-notes"_s)
+        program = u"B502"_s;
     else
         program = u"B506"_s;
 
@@ -397,6 +466,8 @@ int listReportCommand(QCommandLineParser& parser, Io& io)
         : name == u"cash-flow"_s               ? cashFlowOutput(parser, db, session)
         : name == u"petty-cash"_s              ? pettyCashOutput(parser, db, session)
         : name == u"bank-statement"_s          ? bankStatementOutput(parser, db, session)
+        : name == u"notes"_s                   ? notesOutput(parser, db, session)
+        : name == u"unpaid-notes"_s            ? unpaidNotesOutput(parser, db, session)
                                                : forecastOutput(parser, db, session);
     if (!out) {
         printRefusal(io, out.refusal());

@@ -115,6 +115,12 @@ private Q_SLOTS:
             << QStringList { u"bank-statement"_s, u"--from"_s, u"2024/05/01"_s, u"--to"_s, u"2024/05/31"_s }
             << u"bank,date,number,type,memo,amount,balance\n01,2024/05/01,,,上期結轉,5000,5000\n"
                "01,2024/05/10,W113051001,提款作業,,-1200,3800\n02,2024/05/01,,,上期結轉,0,0\n"_s;
+        QTest::newRow("notes") << QStringList { u"notes"_s, u"--to"_s, u"2024/05/31"_s }
+                               << u"type,number,note_number,counterparty,name,currency,amount,due,collection_bank,"
+                                  "drawing_bank,state\n應收票據,R113050101,AB001,,,NT,300,2024/05/20,01,,託收\n"_s;
+        QTest::newRow("unpaid payables") << QStringList { u"unpaid-notes"_s, u"--type"_s, u"payable"_s }
+                                         << u"type,number,note_number,received,counterparty,name,currency,amount,due,"
+                                            "collection_bank,drawing_bank,state\n"_s;
         QTest::newRow("funds forecast")
             << QStringList { u"funds-forecast"_s, u"--date"_s, u"2024/05/31"_s, u"--bank-to"_s, u"01"_s }
             << u"bank,name,currency,balance,notes_in,notes_out,projected\n01,台灣銀行,NT,3800,300,0,4100\n"_s;

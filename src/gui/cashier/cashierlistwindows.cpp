@@ -73,7 +73,8 @@ BankRange::BankRange(ReportWindow* window, const QString& caption)
         return b;
     };
     QHBoxLayout* row = window->optionsLayout();
-    row->addWidget(new QLabel(caption, window));
+    m_label = new QLabel(caption, window);
+    row->addWidget(m_label);
     m_from = field(u"Edit1"_s);
     row->addWidget(m_from);
     m_browseFrom = button(u"Button4"_s);

@@ -23,10 +23,12 @@ public:
     QLineEdit* toField() const { return m_to; }
     QPushButton* browseFrom() const { return m_browseFrom; }
     QPushButton* browseTo() const { return m_browseTo; }
+    QLabel* label() const { return m_label; }
     // The picker "瀏覽" opens; tests give their own.
     void setBankSource(std::function<QString(QWidget*)> source) { m_source = std::move(source); }
 
 private:
+    QLabel* m_label = nullptr;
     QLineEdit* m_from = nullptr;
     QLineEdit* m_to = nullptr;
     QPushButton* m_browseFrom = nullptr;

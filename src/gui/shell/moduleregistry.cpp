@@ -27,6 +27,7 @@
 #include "gui/cashier/bankoperationswindow.h"
 #include "gui/cashier/pettycashwindow.h"
 #include "gui/cashier/cashierlistwindows.h"
+#include "gui/notes/notelistwindows.h"
 
 #include <QHash>
 
@@ -81,6 +82,9 @@ const QHash<QString, ModuleFactory>& builtFactories()
         { u"elist3F"_s, &make<PettyCashListWindow> },
         { u"elist4F"_s, &make<BankStatementWindow> },
         { u"elist6F"_s, &make<FundsForecastWindow> },
+        { u"elist1F"_s, &make<NoteDetailListWindow> },
+        { u"elist2F"_s, &make<UnpaidNoteListWindow> },
+        { u"elist5F"_s, &make<NoteReceiptWindow> },
         { u"finc_stranF"_s, &make<AdjustingTransferWindow> },
         { u"shfinf"_s, &make<VoucherCheckWindow> },
         { u"finc_samF"_s, [] { return static_cast<QWidget*>(new EntryTemplateWindow(EntryTemplateWindow::Kind::Common)); } },

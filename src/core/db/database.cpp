@@ -7,6 +7,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <vector>
+
 namespace korvessa {
 
 using namespace Qt::StringLiterals;
@@ -54,7 +57,37 @@ Status runPragma(QSqlDatabase& db, const QString& text)
     return {};
 }
 
+std::vector<UnitHook>& unitHooks()
+{
+    static std::vector<UnitHook> hooks;
+    return hooks;
+}
+
+void discardUnit(const QSqlDatabase& db)
+{
+    for (const UnitHook& hook : unitHooks())
+        hook.discard(db);
+}
+
 } // namespace
+
+void addUnitHook(UnitHook hook)
+{
+    auto& hooks = unitHooks();
+    hooks.push_back(std::move(hook));
+    std::stable_sort(hooks.begin(), hooks.end(), [](const UnitHook& a, const UnitHook& b) { return a.order < b.order; });
+}
+
+Status runUnitHooks(const QSqlDatabase& db, int belowOrder)
+{
+    for (const UnitHook& hook : unitHooks()) {
+        if (hook.order >= belowOrder)
+            break;
+        if (Status s = hook.beforeCommit(db); !s)
+            return s;
+    }
+    return {};
+}
 
 Dialect dialectOf(const QSqlDatabase& db)
 {
@@ -170,18 +203,33 @@ Status Transaction::commit()
         return m_started;
     if (m_done)
         return {};
-    m_done = true;
     GuardState& state = guardState(m_db);
-    --state.depth;
-    if (!m_outermost)
+    if (!m_outermost) {
+        m_done = true;
+        --state.depth;
         return {};
-    if (state.abandoned) {
+    }
+    // The queued writes run while the unit is still open, so that they can
+    // take their key locks and join it.
+    Status queued;
+    if (!state.abandoned) {
+        for (const UnitHook& hook : unitHooks()) {
+            queued = hook.beforeCommit(m_db);
+            if (!queued)
+                break;
+        }
+    }
+    m_done = true;
+    --state.depth;
+    if (state.abandoned || !queued) {
         m_db.rollback();
-        return Refusal::database(u"交易中的一部分失敗，整筆資料未寫入。"_s);
+        discardUnit(m_db);
+        return queued ? Status(Refusal::database(u"交易中的一部分失敗，整筆資料未寫入。"_s)) : queued;
     }
     if (!m_db.commit()) {
         const QString text = m_db.lastError().text();
         m_db.rollback();
+        discardUnit(m_db);
         return Refusal::database(text);
     }
     return {};
@@ -196,10 +244,12 @@ void Transaction::rollback()
     --state.depth;
     // An inner guard cannot undo only its own part: it marks the whole unit
     // abandoned and the outermost guard rolls everything back.
-    if (m_outermost)
+    if (m_outermost) {
         m_db.rollback();
-    else
+        discardUnit(m_db);
+    } else {
         state.abandoned = true;
+    }
 }
 
 } // namespace korvessa

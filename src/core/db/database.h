@@ -6,6 +6,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
+
 namespace korvessa {
 
 enum class Dialect { Sqlite, Postgres };
@@ -67,5 +69,25 @@ private:
     bool m_outermost = false;
     bool m_done = false;
 };
+
+// Writes a unit keeps until its end. Rules queue what must be written last
+// in a unit (the months whose vouchers changed, the audit trail's entries)
+// and the outermost guard runs `beforeCommit` of every hook, by `order`,
+// just before it commits, inside the unit; `discard` drops what was queued
+// when the unit is rolled back or its commit fails. Hooks register once, at
+// start-up (a static initialiser of their source file).
+struct UnitHook {
+    int order = 0;
+    std::function<Status(const QSqlDatabase&)> beforeCommit;
+    std::function<void(const QSqlDatabase&)> discard;
+};
+void addUnitHook(UnitHook hook);
+// Runs at once the `beforeCommit` of the hooks ordered below `order`: a
+// bulk writer that must come after them calls it first.
+Status runUnitHooks(const QSqlDatabase& db, int belowOrder);
+
+// The orders of the hooks of the core.
+inline constexpr int kMonthsChangedHook = 10;
+inline constexpr int kAuditTrailHook = 100;
 
 } // namespace korvessa

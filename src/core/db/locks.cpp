@@ -34,15 +34,29 @@ std::pair<qint32, qint32> lockKeyHashes(QStringView scope, const QStringList& ke
     return { static_cast<qint32>(fnv1a(scope.toUtf8())), static_cast<qint32>(fnv1a(joined)) };
 }
 
-Status lockKey(const QSqlDatabase& db, QStringView scope, const QStringList& key)
+namespace {
+
+Status takeLock(const QSqlDatabase& db, QStringView scope, const QStringList& key, const QString& function)
 {
     if (!Transaction::isOpen(db))
         return Refusal::database(u"程式錯誤：鎖定 %1 時沒有進行中的交易。"_s.arg(scope));
     if (dialectOf(db) == Dialect::Sqlite)
         return {};
     const auto [scopeHash, keyHash] = lockKeyHashes(scope, key);
-    return sql::exec(db, u"select pg_advisory_xact_lock(:scope, :key)"_s,
+    return sql::exec(db, u"select "_s + function + u"(:scope, :key)"_s,
         { { u":scope"_s, scopeHash }, { u":key"_s, keyHash } });
+}
+
+} // namespace
+
+Status lockKey(const QSqlDatabase& db, QStringView scope, const QStringList& key)
+{
+    return takeLock(db, scope, key, u"pg_advisory_xact_lock"_s);
+}
+
+Status lockKeyShared(const QSqlDatabase& db, QStringView scope, const QStringList& key)
+{
+    return takeLock(db, scope, key, u"pg_advisory_xact_lock_shared"_s);
 }
 
 } // namespace korvessa

@@ -34,6 +34,12 @@ namespace korvessa {
 // fixed order, so two units cannot wait for each other.
 Status lockKey(const QSqlDatabase& db, QStringView scope, const QStringList& key);
 
+// The shared form of the same lock: any number of units hold it together,
+// and `lockKey` on the key waits until they have all ended (and they wait
+// for a unit holding `lockKey`). Writers that only read a setting take it
+// shared, the rule that changes the setting exclusive.
+Status lockKeyShared(const QSqlDatabase& db, QStringView scope, const QStringList& key);
+
 // The 32-bit hashes the lock is taken on (stable across processes and
 // machines, so that every client of one server agrees).
 std::pair<qint32, qint32> lockKeyHashes(QStringView scope, const QStringList& key);

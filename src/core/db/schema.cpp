@@ -86,6 +86,13 @@ const QList<IndexDef>& indexes()
         { u"ix_custom_no"_s, u"custom"_s, u"cus_no"_s, false, {} },
         { u"ix_cushis_no"_s, u"cushis"_s, u"cus_no"_s, false, {} },
         { u"ix_catlog_type"_s, u"catlog"_s, u"cat_type"_s, false, {} },
+        // One chain entry per sequence number and company: two writers that
+        // both read the same last entry cannot both append after it.
+        { u"ux_audit_trail_seq"_s, u"audit_trail"_s, u"comp, aud_seq"_s, true, {} },
+        { u"ix_audit_trail_time"_s, u"audit_trail"_s, u"comp, aud_time"_s, false, {} },
+        { u"ux_period_log_seq"_s, u"period_log"_s, u"comp, pl_seq"_s, true, {} },
+        { u"ux_month_change"_s, u"month_change"_s, u"comp, mc_mon"_s, true, {} },
+        { u"ux_post_run"_s, u"post_run"_s, u"comp, pr_mon, pr_kind"_s, true, {} },
     };
     return list;
 }

@@ -468,6 +468,49 @@ const QList<TableDef>& schemaTables()
             { u"user_no"_s, ColumnType::Text, 50 },
             { u"failures"_s, ColumnType::Integer, 0 },
         } },
+        // Our own: the audit trail, append-only, one hash chain per company
+        // (core/db/audit).
+        { u"audit_trail"_s, {
+            { u"comp"_s, ColumnType::Text, 50 },
+            { u"aud_seq"_s, ColumnType::Integer, 0 },
+            { u"aud_time"_s, ColumnType::Text, 23 },
+            { u"aud_user"_s, ColumnType::Text, 50 },
+            { u"aud_prog"_s, ColumnType::Text, 20 },
+            { u"aud_table"_s, ColumnType::Text, 50 },
+            { u"aud_key"_s, ColumnType::Text, 200 },
+            { u"aud_before"_s, ColumnType::Memo, 0 },
+            { u"aud_after"_s, ColumnType::Memo, 0 },
+            { u"aud_prev"_s, ColumnType::Text, 64 },
+            { u"aud_hash"_s, ColumnType::Text, 64 },
+        } },
+        // Our own: closing and reopening of months (core/ledger/periods); the
+        // latest row of a company holds the month it is closed through.
+        { u"period_log"_s, {
+            { u"comp"_s, ColumnType::Text, 50 },
+            { u"pl_seq"_s, ColumnType::Integer, 0 },
+            { u"pl_action"_s, ColumnType::Text, 10 },
+            { u"pl_through"_s, ColumnType::Text, 7 },
+            { u"pl_closed"_s, ColumnType::Text, 7 },
+            { u"pl_user"_s, ColumnType::Text, 50 },
+            { u"pl_at"_s, ColumnType::Text, 19 },
+            { u"pl_reason"_s, ColumnType::Memo, 0 },
+        } },
+        // Our own: how often each month's voucher lines changed, and which
+        // of those changes each posting saw (core/ledger/bookchanges).
+        { u"month_change"_s, {
+            { u"comp"_s, ColumnType::Text, 50 },
+            { u"mc_mon"_s, ColumnType::Text, 7 },
+            { u"mc_count"_s, ColumnType::Integer, 0 },
+            { u"mc_at"_s, ColumnType::Text, 19 },
+        } },
+        { u"post_run"_s, {
+            { u"comp"_s, ColumnType::Text, 50 },
+            { u"pr_mon"_s, ColumnType::Text, 7 },
+            { u"pr_kind"_s, ColumnType::Text, 10 },
+            { u"pr_count"_s, ColumnType::Integer, 0 },
+            { u"pr_at"_s, ColumnType::Text, 19 },
+            { u"pr_user"_s, ColumnType::Text, 50 },
+        } },
     };
     return tables;
 }

@@ -3,6 +3,7 @@
 #include "core/common/dates.h"
 #include "core/db/database.h"
 #include "core/db/sql.h"
+#include "core/ledger/periods.h"
 #include "core/ledger/posting.h"
 #include "core/reports/workrows.h"
 
@@ -292,6 +293,8 @@ Result<vouchers::Voucher> close(const QSqlDatabase& db, const QString& comp, con
     Transaction tx(db);
     if (!tx.started())
         return tx.started().refusal();
+    if (Status s = periods::checkOpen(db, comp, { u"%1/12/31"_s.arg(year) }); !s)
+        return s.refusal();
     // The header row first: a second closing of the year waits here.
     if (Status s = takeHeader(db, comp, user, year); !s)
         return s.refusal();

@@ -3,6 +3,7 @@
 #include "core/db/database.h"
 #include "core/db/locks.h"
 #include "core/db/sql.h"
+#include "core/ledger/bookchanges.h"
 
 #include <QDate>
 
@@ -117,6 +118,10 @@ Result<int> post(const QSqlDatabase& db, const QString& comp, const QString& mon
     // Two postings of the same month and kind wait for each other: each
     // deletes and rebuilds the rows, and interleaved they would both insert.
     if (Status s = lockKey(db, u"posting", { comp, month, target }); !s)
+        return s.refusal();
+    // The changes of the month this posting covers, counted before its
+    // lines are read: a voucher saved meanwhile leaves the month stale.
+    if (Status s = bookchanges::recordPosting(db, comp, month, target); !s)
         return s.refusal();
     // A line's month is the start of its date; a line without a date has
     // no month.

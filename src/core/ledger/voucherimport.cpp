@@ -4,14 +4,18 @@
 #include "core/common/dates.h"
 #include "core/common/money.h"
 #include "core/common/text.h"
+#include "core/db/audit.h"
 #include "core/db/batchinsert.h"
 #include "core/db/database.h"
 #include "core/db/schema.h"
 #include "core/ledger/accounts.h"
+#include "core/ledger/bookchanges.h"
+#include "core/ledger/periods.h"
 #include "core/ledger/vouchers.h"
 
 #include <QDate>
 #include <QHash>
+#include <QSet>
 
 #include <optional>
 #include <string>
@@ -151,6 +155,10 @@ private:
     QHash<QString, int> m_sequences; // date → next sequence
     QSet<QString> m_numbered; // the number prefixes of the checked vouchers
 
+    QString m_closedThrough; // the month the company is closed through
+    QSet<QString> m_months; // the months of the vouchers checked
+    std::unique_ptr<audit::Appender> m_trail;
+    QByteArray m_json; // the voucher written, as the audit trail keeps it
     std::unique_ptr<BatchInsert> m_lineWriter;
     std::unique_ptr<BatchInsert> m_headerWriter;
 };
@@ -163,6 +171,10 @@ Result<ImportResult> Importer::run(bool write)
     for (const QString& name : std::as_const(*departmentList))
         m_departments.insert(name.toStdString());
     m_today = todayText();
+    auto through = periods::closedThrough(m_db, m_comp);
+    if (!through)
+        return through.refusal();
+    m_closedThrough = *through;
     m_total = write ? m_file.size() * 2 : m_file.size();
 
     if (Status s = pass(false); !s)
@@ -183,6 +195,17 @@ Result<ImportResult> Importer::run(bool write)
     // Numbers are read again under the locks of their months, so that
     // concurrent imports and voucher entry hand out distinct numbers.
     if (Status s = lockNumbers(m_db, m_comp, m_numbered.values()); !s)
+        return s.refusal();
+    // The closed periods again, under the company's period lock: a month
+    // closed since the check refuses its rows below.
+    auto lockedThrough = periods::lockOpenPeriods(m_db, m_comp);
+    if (!lockedThrough)
+        return lockedThrough.refusal();
+    m_closedThrough = *lockedThrough;
+    if (Status s = bookchanges::markChanged(m_db, m_comp, m_months.values()); !s)
+        return s.refusal();
+    m_trail = std::make_unique<audit::Appender>(m_db, m_comp);
+    if (Status s = m_trail->begin(); !s)
         return s.refusal();
     // A load as large as the books already there builds the indexes keyed
     // by account once, after it, instead of row by row: lines reach them in
@@ -205,6 +228,8 @@ Result<ImportResult> Importer::run(bool write)
     if (Status s = m_lineWriter->finish(); !s)
         return s.refusal();
     if (Status s = m_headerWriter->finish(); !s)
+        return s.refusal();
+    if (Status s = m_trail->finish(); !s)
         return s.refusal();
     if (deferIndexes) {
         if (Status s = createIndexes(m_db, accountIndexes); !s)
@@ -368,6 +393,8 @@ Status Importer::startGroup(const QByteArrayView* v, qint64 row, bool refused)
         if (Status s = checkDate(voucher.date); !s)
             refuse(s.refusal().text);
     }
+    if (!group.refused && periods::isClosed(m_closedThrough, voucher.date))
+        refuse(periods::closedRefusal(voucher.date, m_closedThrough).text);
     voucher.type.clear();
     if (v[Type].isEmpty()) {
         refuse(u"請輸入傳票類別！"_s);
@@ -494,6 +521,7 @@ Status Importer::finishGroup(bool writing)
         return {};
     }
     v.number = *number;
+    m_months.insert(v.date.left(7));
     ++m_result.vouchers;
     m_result.lines += v.lines.size();
     if (!writing)
@@ -521,7 +549,39 @@ Status Importer::write(const Voucher& v)
     h.utf8(kept(m_group.summary)).text(v.enteredOn).text(v.user);
     h.real(v.debitTotal).real(v.creditTotal).integer(v.debitCount).integer(v.creditCount);
     h.utf8({}).utf8({}).utf8({});
-    return h.endRow();
+    if (Status s = h.endRow(); !s)
+        return s;
+    if (!audit::recording())
+        return {};
+    // The trail's entry: the columns voucher entry's entries carry
+    // (vouchers::auditJson), written from the bytes at hand.
+    QByteArray& lines = m_json;
+    lines = "[";
+    for (const Line& l : v.lines) {
+        const LineTexts& t = m_group.texts.at(size_t(l.sn - 1));
+        audit::JsonObject o;
+        o.text(u"comp", v.comp).text(u"find_no", v.number).integer(u"find_sn", l.sn);
+        o.utf8(u"find_acc", t.account->code).utf8(u"find_acct", t.account->general).utf8(u"find_name", t.account->name);
+        o.utf8(u"find_pre", kept(t.summary)).real(u"find_dec", l.debit).real(u"find_cre", l.credit);
+        o.real(u"find_tdec", double(l.localDebit)).real(u"find_tcre", double(l.localCredit));
+        o.utf8(u"find_dep", kept(t.department)).utf8(u"find_obj", kept(t.counterparty));
+        o.utf8(u"find_orgn", kept(t.sourceNo)).text(u"find_dat", v.date).text(u"find_mon", month);
+        o.text(u"find_cur", l.currency).real(u"find_num", l.rate).text(u"find_for", l.pattern);
+        o.value(u"find_obj1", QVariant()).value(u"find_temp", QVariant());
+        if (lines.size() > 1)
+            lines += ',';
+        lines += o.bytes();
+    }
+    lines += ']';
+    audit::JsonObject o;
+    o.text(u"comp", v.comp).text(u"finm_no", v.number).text(u"finm_dat", v.date).text(u"finm_type", v.type);
+    o.text(u"finm_cur", v.currency).real(u"finm_num", v.rate).text(u"finm_for", v.pattern);
+    o.utf8(u"finm_pre", kept(m_group.summary)).text(u"finm_dat2", v.enteredOn).text(u"finm_user", v.user);
+    o.real(u"finm_deb", v.debitTotal).real(u"finm_cre", v.creditTotal);
+    o.integer(u"finm_dcou", v.debitCount).integer(u"finm_ccou", v.creditCount);
+    o.text(u"finm_memo1", {}).text(u"finm_memo2", {}).text(u"finm_memo3", {}).value(u"finm_temp", QVariant());
+    o.raw(u"lines", lines);
+    return m_trail->append(u"fincm", v.number, {}, o.bytes());
 }
 
 Result<QString> Importer::takeNumber(const QString& date)

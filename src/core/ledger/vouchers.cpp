@@ -4,7 +4,10 @@
 #include "core/common/money.h"
 #include "core/db/database.h"
 #include "core/db/dataset.h"
+#include "core/db/audit.h"
 #include "core/db/locks.h"
+#include "core/ledger/bookchanges.h"
+#include "core/ledger/periods.h"
 
 #include <QSqlRecord>
 
@@ -74,7 +77,46 @@ Status insertLines(const QSqlDatabase& db, const Voucher& v)
     return {};
 }
 
+Status takeRow(const QSqlDatabase& db, const QString& comp, const QString& number)
+{
+    return sql::execute(db, u"update fincm set finm_no = finm_no where comp = :comp and finm_no = :no"_s,
+        { { u":comp"_s, comp }, { u":no"_s, number } });
+}
+
+// The months the voucher's lines are posted in.
+void addLineMonths(QStringList& months, const Voucher& v)
+{
+    for (const Line& l : v.lines) {
+        const QString month = bookchanges::monthOf(l.date.isEmpty() ? v.date : l.date);
+        if (!months.contains(month))
+            months.append(month);
+    }
+}
+
 } // namespace
+
+QStringList datesOf(const Voucher& v)
+{
+    QStringList dates = { v.date };
+    for (const Line& l : v.lines) {
+        if (!l.date.isEmpty() && !dates.contains(l.date))
+            dates.append(l.date);
+    }
+    return dates;
+}
+
+QByteArray auditJson(const Voucher& v)
+{
+    QList<QByteArray> lines;
+    lines.reserve(v.lines.size());
+    for (const Line& l : v.lines)
+        lines.append(audit::json(lineColumns(v, l)));
+    audit::JsonObject o;
+    for (const auto& [column, value] : headerColumns(v))
+        o.value(column, value);
+    o.raw(u"lines", audit::jsonArray(lines));
+    return o.bytes();
+}
 
 QList<std::pair<QString, QVariant>> headerColumns(const Voucher& v)
 {
@@ -395,8 +437,28 @@ Result<QString> save(const QSqlDatabase& db, Voucher& v, const QString& original
     if (!tx.started())
         return tx.started().refusal();
 
+    QByteArray before;
+    QStringList dates = datesOf(v);
+    QStringList months;
+    addLineMonths(months, v);
+    if (!original.isEmpty()) {
+        // The header row first: a second writer of the voucher waits, and
+        // the row before is the one this save replaces.
+        if (Status s = takeRow(db, v.comp, original); !s)
+            return s.refusal();
+        auto stored = load(db, v.comp, original);
+        if (!stored)
+            return stored.refusal();
+        if (*stored) {
+            before = auditJson(**stored);
+            dates += datesOf(**stored);
+            addLineMonths(months, **stored);
+        }
+    }
     if (original.isEmpty()) {
         if (Status s = lockNumbers(db, v.comp, { v.number, numberPrefix(v.date) }); !s)
+            return s.refusal();
+        if (Status s = periods::checkOpen(db, v.comp, dates); !s)
             return s.refusal();
         bool taken = v.number.trimmed().isEmpty();
         if (!taken) {
@@ -419,6 +481,8 @@ Result<QString> save(const QSqlDatabase& db, Voucher& v, const QString& original
             return s.refusal();
     } else {
         v.number = original;
+        if (Status s = periods::checkOpen(db, v.comp, dates); !s)
+            return s.refusal();
         if (Status s = sql::execute(db, u"delete from fincd where comp = :comp and find_no = :no"_s,
                 { { u":comp"_s, v.comp }, { u":no"_s, original } });
             !s)
@@ -440,6 +504,10 @@ Result<QString> save(const QSqlDatabase& db, Voucher& v, const QString& original
         if (*done == 0)
             return Refusal::database(u"資料已被其他使用者修改或刪除，請取消後重新讀取。"_s);
     }
+    if (Status s = bookchanges::markChanged(db, v.comp, months); !s)
+        return s.refusal();
+    if (Status s = audit::record(db, v.comp, u"fincm"_s, v.number, before, auditJson(v)); !s)
+        return s.refusal();
     if (Status s = tx.commit(); !s)
         return s.refusal();
     return v.number;
@@ -450,10 +518,26 @@ Status remove(const QSqlDatabase& db, const QString& comp, const QString& number
     Transaction tx(db);
     if (!tx.started())
         return tx.started();
+    if (Status s = takeRow(db, comp, number); !s)
+        return s;
+    auto stored = load(db, comp, number);
+    if (!stored)
+        return stored.refusal();
+    if (!*stored)
+        return tx.commit(); // nothing to delete
+    const QStringList dates = datesOf(**stored);
+    if (Status s = periods::checkOpen(db, comp, dates); !s)
+        return s;
     const SqlParams params = { { u":comp"_s, comp }, { u":no"_s, number } };
     if (Status s = sql::execute(db, u"delete from fincd where comp = :comp and find_no = :no"_s, params); !s)
         return s;
     if (Status s = sql::execute(db, u"delete from fincm where comp = :comp and finm_no = :no"_s, params); !s)
+        return s;
+    QStringList months;
+    addLineMonths(months, **stored);
+    if (Status s = bookchanges::markChanged(db, comp, months); !s)
+        return s;
+    if (Status s = audit::record(db, comp, u"fincm"_s, number, auditJson(**stored), {}); !s)
         return s;
     return tx.commit();
 }
@@ -507,6 +591,10 @@ Result<std::optional<Voucher>> load(const QSqlDatabase& db, const QString& comp,
         l.pattern = sql::text(r, u"find_for"_s);
         l.obj1 = sql::field(r, u"find_obj1"_s);
         l.temp = sql::field(r, u"find_temp"_s);
+        // A line dated apart from its voucher (a closing line) keeps its date.
+        const QString lineDate = sql::text(r, u"find_dat"_s);
+        if (!lineDate.isEmpty() && lineDate != v.date)
+            l.date = lineDate;
         v.lines.append(l);
     }
     return std::optional<Voucher>(v);

@@ -180,6 +180,17 @@ Result<QString> save(const QSqlDatabase& db, Voucher& voucher, const QString& or
 QList<std::pair<QString, QVariant>> lineColumns(const Voucher& voucher, const Line& line);
 QList<std::pair<QString, QVariant>> headerColumns(const Voucher& voucher);
 
+// The voucher's date and the dates of its lines dated apart from it.
+QStringList datesOf(const Voucher& voucher);
+// The voucher as the audit trail keeps it: its header columns with its
+// lines' columns under "lines".
+QByteArray auditJson(const Voucher& voucher);
+
+// Every save and delete refuses a voucher dated in a closed period (before
+// or after the change: core/ledger/periods), marks the months of its lines
+// changed (core/ledger/bookchanges) and records the voucher before and
+// after in the audit trail (core/db/audit), all in its unit of work.
+
 // Deletes a voucher's lines and header in one transaction.
 Status remove(const QSqlDatabase& db, const QString& comp, const QString& number);
 

@@ -3,7 +3,10 @@
 #include "core/common/dates.h"
 #include "core/db/batchinsert.h"
 #include "core/db/database.h"
+#include "core/db/audit.h"
 #include "core/ledger/accountcode.h"
+#include "core/ledger/bookchanges.h"
+#include "core/ledger/periods.h"
 
 #include <QHash>
 #include <QSet>
@@ -123,6 +126,16 @@ struct BatchOutcome {
 
 QString keyOf(const vouchers::Voucher& v) { return v.comp + u'\x1f' + v.date; }
 
+// The first date of the voucher in a closed period, if any.
+std::optional<QString> closedDate(const vouchers::Voucher& v, const QString& through)
+{
+    for (const QString& date : vouchers::datesOf(v)) {
+        if (periods::isClosed(through, date))
+            return date;
+    }
+    return std::nullopt;
+}
+
 Result<BatchOutcome> writeBatch(const QSqlDatabase& db, const QList<Document>& documents, const QList<Checked>& batch,
     const Options& options)
 {
@@ -144,6 +157,19 @@ Result<BatchOutcome> writeBatch(const QSqlDatabase& db, const QList<Document>& d
         sequence.insert(key, next ? next->mid(7, 3).toInt() : 1000);
     }
 
+    // The closed periods under the companies' period locks, so that no
+    // month is closed while the batch writes into it.
+    QHash<QString, QString> closedThrough;
+    for (const Checked& c : batch) {
+        if (closedThrough.contains(c.voucher.comp))
+            continue;
+        auto through = periods::lockOpenPeriods(db, c.voucher.comp);
+        if (!through)
+            return through.refusal();
+        closedThrough.insert(c.voucher.comp, *through);
+    }
+    std::map<QString, QStringList> months; // per company
+
     // One prepared mark statement per source table and condition.
     std::map<QString, std::unique_ptr<QSqlQuery>> marks;
     std::unique_ptr<BatchInsert> lines;
@@ -151,6 +177,10 @@ Result<BatchOutcome> writeBatch(const QSqlDatabase& db, const QList<Document>& d
     for (const Checked& c : batch) {
         const Document& doc = documents.at(c.index);
         const QString key = keyOf(c.voucher);
+        if (auto closed = closedDate(c.voucher, closedThrough.value(c.voucher.comp))) {
+            outcome.refused.append({ doc.label, periods::closedRefusal(*closed, closedThrough.value(c.voucher.comp)).text });
+            continue;
+        }
         auto number = vouchers::numberOf(c.voucher.date, sequence.value(key));
         if (!number) {
             outcome.refused.append({ doc.label, number.refusal().text });
@@ -206,6 +236,14 @@ Result<BatchOutcome> writeBatch(const QSqlDatabase& db, const QList<Document>& d
             values.append(column.second);
         if (Status s = headers->add(values); !s)
             return s.refusal();
+        QStringList& changed = months[v.comp];
+        for (const vouchers::Line& l : std::as_const(v.lines)) {
+            const QString month = bookchanges::monthOf(l.date.isEmpty() ? v.date : l.date);
+            if (!changed.contains(month))
+                changed.append(month);
+        }
+        if (Status s = audit::record(db, v.comp, u"fincm"_s, v.number, {}, vouchers::auditJson(v)); !s)
+            return s.refusal();
         outcome.numbers.append(v.number);
         outcome.labels.append(doc.label);
     }
@@ -218,6 +256,10 @@ Result<BatchOutcome> writeBatch(const QSqlDatabase& db, const QList<Document>& d
             return s.refusal();
     }
     marks.clear();
+    for (const auto& [comp, list] : months) {
+        if (Status s = bookchanges::markChanged(db, comp, list); !s)
+            return s.refusal();
+    }
     if (options.beforeCommit) {
         if (Status s = options.beforeCommit(outcome.labels); !s)
             return s.refusal();
@@ -282,6 +324,7 @@ Result<Summary> generate(const QSqlDatabase& db, const QList<Document>& document
 {
     Summary summary;
     QHash<QString, Chart> charts;
+    QHash<QString, QString> closed; // the month each company is closed through
     QList<Checked> batch;
     const int total = int(documents.size());
     const int batchSize = std::max(1, options.batchSize);
@@ -302,6 +345,17 @@ Result<Summary> generate(const QSqlDatabase& db, const QList<Document>& document
             if (!read)
                 return read.refusal();
             chart = charts.insert(doc.voucher.comp, *read);
+        }
+        auto through = closed.constFind(doc.voucher.comp);
+        if (through == closed.constEnd()) {
+            auto read = periods::closedThrough(db, doc.voucher.comp);
+            if (!read)
+                return read.refusal();
+            through = closed.insert(doc.voucher.comp, *read);
+        }
+        if (auto date = closedDate(doc.voucher, *through)) {
+            summary.refused.append({ doc.label, periods::closedRefusal(*date, *through).text });
+            continue;
         }
         Checked checked { i, doc.voucher };
         if (auto reason = check(checked.voucher, *chart)) {

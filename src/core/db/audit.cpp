@@ -1,0 +1,506 @@
+#include "core/db/audit.h"
+
+#include "core/db/batchinsert.h"
+#include "core/db/database.h"
+#include "core/db/locks.h"
+#include "core/db/sql.h"
+
+#include <QCryptographicHash>
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QSqlField>
+
+#include <atomic>
+#include <vector>
+
+namespace korvessa::audit {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::atomic<bool> g_recording { true };
+
+const QStringList kColumns = { u"comp"_s, u"aud_seq"_s, u"aud_time"_s, u"aud_user"_s, u"aud_prog"_s,
+    u"aud_table"_s, u"aud_key"_s, u"aud_before"_s, u"aud_after"_s, u"aud_prev"_s, u"aud_hash"_s };
+
+struct ChainEnd {
+    qint64 seq = 0;
+    QString hash;
+};
+
+struct Pending {
+    QString comp;
+    Actor actor;
+    QString time;
+    QString table;
+    QString key;
+    QByteArray before;
+    QByteArray after;
+};
+
+// What a unit on one connection has queued, and the chain ends it holds
+// the lock of. A connection is used by the thread that opened it only.
+struct UnitState {
+    std::vector<Pending> pending;
+    QHash<QString, ChainEnd> ends;
+};
+
+QHash<QString, UnitState>& unitStates()
+{
+    thread_local QHash<QString, UnitState> states;
+    return states;
+}
+
+QHash<QString, Actor>& actors()
+{
+    thread_local QHash<QString, Actor> list;
+    return list;
+}
+
+QString now()
+{
+    return QDateTime::currentDateTime().toString(u"yyyy/MM/dd HH:mm:ss.zzz"_s);
+}
+
+void appendField(QByteArray& out, QByteArrayView value)
+{
+    out += QByteArray::number(value.size());
+    out += ':';
+    out += value;
+}
+
+QString hashText(const QString& comp, qint64 seq, const QString& time, const QString& user, const QString& program,
+    QStringView table, QStringView key, QByteArrayView before, QByteArrayView after, const QString& previous)
+{
+    QByteArray content;
+    content.reserve(before.size() + after.size() + 256);
+    appendField(content, comp.toUtf8());
+    appendField(content, QByteArray::number(seq));
+    appendField(content, time.toUtf8());
+    appendField(content, user.toUtf8());
+    appendField(content, program.toUtf8());
+    appendField(content, table.toUtf8());
+    appendField(content, key.toUtf8());
+    appendField(content, before);
+    appendField(content, after);
+    appendField(content, previous.toLatin1());
+    return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+}
+
+// The company's chain end, read once a unit after its lock is taken.
+Result<ChainEnd> chainEnd(const QSqlDatabase& db, const QString& comp)
+{
+    UnitState& state = unitStates()[db.connectionName()];
+    if (auto it = state.ends.constFind(comp); it != state.ends.constEnd())
+        return *it;
+    if (Status s = lockKey(db, u"audit", { comp }); !s)
+        return s.refusal();
+    auto last = sql::first(db,
+        u"select aud_seq, aud_hash from audit_trail where comp = :comp order by aud_seq desc limit 1"_s,
+        { { u":comp"_s, comp } });
+    if (!last)
+        return last.refusal();
+    ChainEnd end;
+    if (*last) {
+        end.seq = sql::field(**last, u"aud_seq"_s).toLongLong();
+        end.hash = sql::text(**last, u"aud_hash"_s);
+    }
+    state.ends.insert(comp, end);
+    return end;
+}
+
+void rememberEnd(const QSqlDatabase& db, const QString& comp, const ChainEnd& end)
+{
+    unitStates()[db.connectionName()].ends.insert(comp, end);
+}
+
+Status flush(const QSqlDatabase& db)
+{
+    auto it = unitStates().find(db.connectionName());
+    if (it == unitStates().end())
+        return {};
+    std::vector<Pending> pending = std::move(it->pending);
+    it->pending.clear();
+    if (pending.empty()) {
+        unitStates().erase(it);
+        return {};
+    }
+    // Companies in a fixed order, so that two units writing to the same
+    // two chains cannot wait for each other.
+    QStringList companies;
+    for (const Pending& p : pending) {
+        if (!companies.contains(p.comp))
+            companies.append(p.comp);
+    }
+    companies.sort();
+    BatchInsert rows(db, u"audit_trail"_s, kColumns);
+    for (const QString& comp : std::as_const(companies)) {
+        auto end = chainEnd(db, comp);
+        if (!end)
+            return end.refusal();
+        ChainEnd at = *end;
+        for (const Pending& p : pending) {
+            if (p.comp != comp)
+                continue;
+            const qint64 seq = at.seq + 1;
+            const QString hash = hashText(
+                comp, seq, p.time, p.actor.user, p.actor.program, p.table, p.key, p.before, p.after, at.hash);
+            rows.text(comp).integer(seq).text(p.time).text(p.actor.user).text(p.actor.program);
+            rows.text(p.table).text(p.key).utf8(p.before).utf8(p.after).text(at.hash).text(hash);
+            if (Status s = rows.endRow(); !s)
+                return s;
+            at = { seq, hash };
+        }
+        rememberEnd(db, comp, at);
+    }
+    if (Status s = rows.finish(); !s)
+        return s;
+    unitStates().remove(db.connectionName());
+    return {};
+}
+
+void discard(const QSqlDatabase& db)
+{
+    unitStates().remove(db.connectionName());
+}
+
+const bool g_registered = [] {
+    addUnitHook({ kAuditTrailHook, flush, discard });
+    return true;
+}();
+
+void escapeInto(QByteArray& out, QByteArrayView utf8)
+{
+    out += '"';
+    for (const char c : utf8) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char buffer[8];
+                std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned char>(c));
+                out += buffer;
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+} // namespace
+
+void setActor(const QSqlDatabase& db, const QString& user, const QString& program)
+{
+    actors().insert(db.connectionName(), { user, program });
+}
+
+void setProgram(const QSqlDatabase& db, const QString& program)
+{
+    actors()[db.connectionName()].program = program;
+}
+
+Actor actor(const QSqlDatabase& db)
+{
+    return actors().value(db.connectionName());
+}
+
+ProgramScope::ProgramScope(const QSqlDatabase& db, const QString& program)
+    : m_connection(db.connectionName())
+    , m_previous(actors().value(m_connection).program)
+{
+    actors()[m_connection].program = program;
+}
+
+ProgramScope::~ProgramScope() { actors()[m_connection].program = m_previous; }
+
+void JsonObject::key(QStringView name)
+{
+    if (m_bytes.size() > 1)
+        m_bytes += ',';
+    escapeInto(m_bytes, name.toUtf8());
+    m_bytes += ':';
+}
+
+JsonObject& JsonObject::text(QStringView name, QStringView value)
+{
+    key(name);
+    escapeInto(m_bytes, value.toUtf8());
+    return *this;
+}
+
+JsonObject& JsonObject::utf8(QStringView name, QByteArrayView value)
+{
+    key(name);
+    escapeInto(m_bytes, value);
+    return *this;
+}
+
+JsonObject& JsonObject::integer(QStringView name, qint64 value)
+{
+    key(name);
+    m_bytes += QByteArray::number(value);
+    return *this;
+}
+
+JsonObject& JsonObject::real(QStringView name, double value)
+{
+    key(name);
+    // The shortest text that reads back as the same double.
+    m_bytes += QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+    return *this;
+}
+
+JsonObject& JsonObject::value(QStringView name, const QVariant& value)
+{
+    if (value.isNull()) {
+        key(name);
+        m_bytes += "null";
+        return *this;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+        return integer(name, value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return real(name, value.toDouble());
+    case QMetaType::QByteArray:
+        return utf8(name, value.toByteArray());
+    default:
+        return text(name, value.toString());
+    }
+}
+
+JsonObject& JsonObject::raw(QStringView name, QByteArrayView json)
+{
+    key(name);
+    m_bytes += json;
+    return *this;
+}
+
+QByteArray jsonArray(const QList<QByteArray>& items)
+{
+    QByteArray out = "[";
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += items.at(i);
+    }
+    return out + ']';
+}
+
+QByteArray json(const QList<std::pair<QString, QVariant>>& columns)
+{
+    JsonObject o;
+    for (const auto& [column, value] : columns)
+        o.value(column, value);
+    return o.bytes();
+}
+
+QByteArray json(const QSqlRecord& record)
+{
+    JsonObject o;
+    for (int i = 0; i < record.count(); ++i)
+        o.value(record.fieldName(i), record.value(i));
+    return o.bytes();
+}
+
+Status record(const QSqlDatabase& db, const QString& comp, const QString& table, const QString& key,
+    const QByteArray& before, const QByteArray& after)
+{
+    if (!g_recording)
+        return {};
+    if (!Transaction::isOpen(db)) {
+        Transaction tx(db);
+        if (!tx.started())
+            return tx.started();
+        if (Status s = record(db, comp, table, key, before, after); !s)
+            return s;
+        return tx.commit();
+    }
+    unitStates()[db.connectionName()].pending.push_back({ comp, actor(db), now(), table, key, before, after });
+    return {};
+}
+
+class Appender::Writer {
+public:
+    Writer(const QSqlDatabase& db, const QString& comp, ChainEnd end)
+        : rows(db, u"audit_trail"_s, kColumns)
+        , comp(comp)
+        , who(actor(db))
+        , at(std::move(end))
+    {
+    }
+    BatchInsert rows;
+    QString comp;
+    Actor who;
+    ChainEnd at;
+    QString time;
+    qint64 timeTaken = 0;
+};
+
+Appender::Appender(QSqlDatabase db, QString comp)
+    : m_db(std::move(db))
+    , m_comp(std::move(comp))
+{
+}
+
+Appender::~Appender() = default;
+
+Status Appender::begin()
+{
+    if (!g_recording)
+        return {};
+    if (Status s = runUnitHooks(m_db, kAuditTrailHook); !s)
+        return s;
+    auto end = chainEnd(m_db, m_comp);
+    if (!end)
+        return end.refusal();
+    m_writer = std::make_unique<Writer>(m_db, m_comp, *end);
+    return {};
+}
+
+Status Appender::append(QStringView table, QStringView key, QByteArrayView before, QByteArrayView after)
+{
+    if (!m_writer)
+        return {};
+    Writer& w = *m_writer;
+    // The clock is read once a millisecond at most.
+    const qint64 msecs = QDateTime::currentMSecsSinceEpoch();
+    if (msecs != w.timeTaken) {
+        w.timeTaken = msecs;
+        w.time = now();
+    }
+    const qint64 seq = w.at.seq + 1;
+    const QString hash = hashText(w.comp, seq, w.time, w.who.user, w.who.program, table, key, before, after, w.at.hash);
+    w.rows.text(w.comp).integer(seq).text(w.time).text(w.who.user).text(w.who.program);
+    w.rows.text(table).text(key).utf8(before).utf8(after).text(w.at.hash).text(hash);
+    if (Status s = w.rows.endRow(); !s)
+        return s;
+    w.at = { seq, hash };
+    return {};
+}
+
+Status Appender::finish()
+{
+    if (!m_writer)
+        return {};
+    if (Status s = m_writer->rows.finish(); !s)
+        return s;
+    rememberEnd(m_db, m_comp, m_writer->at);
+    m_writer.reset();
+    return {};
+}
+
+QString hashOf(const Entry& e)
+{
+    return hashText(e.comp, e.seq, e.time, e.user, e.program, e.table, e.key, e.before, e.after, e.previousHash);
+}
+
+namespace {
+
+Entry entryOf(const QSqlRecord& r)
+{
+    Entry e;
+    e.seq = sql::field(r, u"aud_seq"_s).toLongLong();
+    e.comp = sql::text(r, u"comp"_s);
+    e.time = sql::text(r, u"aud_time"_s);
+    e.user = sql::text(r, u"aud_user"_s);
+    e.program = sql::text(r, u"aud_prog"_s);
+    e.table = sql::text(r, u"aud_table"_s);
+    e.key = sql::text(r, u"aud_key"_s);
+    e.before = sql::text(r, u"aud_before"_s).toUtf8();
+    e.after = sql::text(r, u"aud_after"_s).toUtf8();
+    e.previousHash = sql::text(r, u"aud_prev"_s);
+    e.hash = sql::text(r, u"aud_hash"_s);
+    return e;
+}
+
+} // namespace
+
+Result<QList<Entry>> list(const QSqlDatabase& db, const QString& comp, const Filter& filter)
+{
+    QString text = u"select * from audit_trail where comp = :comp"_s;
+    SqlParams params = { { u":comp"_s, comp } };
+    if (!filter.from.trimmed().isEmpty()) {
+        text += u" and aud_time >= :from"_s;
+        params.append({ u":from"_s, filter.from.trimmed() });
+    }
+    if (!filter.to.trimmed().isEmpty()) {
+        // The whole last day: times before the next day's.
+        const QDate to = QDate::fromString(filter.to.trimmed(), u"yyyy/MM/dd"_s);
+        text += u" and aud_time < :to"_s;
+        params.append({ u":to"_s, to.isValid() ? to.addDays(1).toString(u"yyyy/MM/dd"_s) : filter.to.trimmed() });
+    }
+    if (!filter.table.trimmed().isEmpty()) {
+        text += u" and aud_table = :table"_s;
+        params.append({ u":table"_s, filter.table.trimmed() });
+    }
+    auto rows = sql::rows(db, text + u" order by aud_seq"_s, params);
+    if (!rows)
+        return rows.refusal();
+    QList<Entry> entries;
+    entries.reserve(rows->size());
+    for (const QSqlRecord& r : std::as_const(*rows))
+        entries.append(entryOf(r));
+    return entries;
+}
+
+Result<Verification> verify(const QSqlDatabase& db, const QString& comp)
+{
+    auto query = sql::exec(db, u"select * from audit_trail where comp = :comp order by aud_seq"_s, { { u":comp"_s, comp } });
+    if (!query)
+        return query.refusal();
+    Verification result;
+    QString previous;
+    qint64 expected = 1;
+    while (query->next()) {
+        const Entry e = entryOf(query->record());
+        ++result.entries;
+        if (e.seq != expected) {
+            result.broken = expected;
+            result.fault = e.seq > expected ? u"第 %1 筆到第 %2 筆已被刪除"_s.arg(expected).arg(e.seq - 1)
+                                            : u"第 %1 筆重複"_s.arg(e.seq);
+            return result;
+        }
+        if (e.previousHash != previous) {
+            result.broken = e.seq;
+            result.fault = u"與前一筆的連結不符"_s;
+            return result;
+        }
+        if (hashOf(e) != e.hash) {
+            result.broken = e.seq;
+            result.fault = u"內容與雜湊值不符（已被修改）"_s;
+            return result;
+        }
+        previous = e.hash;
+        ++expected;
+    }
+    return result;
+}
+
+void setRecording(bool on) { g_recording = on; }
+
+bool recording() { return g_recording; }
+
+} // namespace korvessa::audit

@@ -1,0 +1,237 @@
+#include "core/db/audit.h"
+#include "core/db/database.h"
+#include "core/db/seed.h"
+#include "core/db/sql.h"
+#include "core/ledger/periods.h"
+#include "core/ledger/voucherimport.h"
+#include "core/ledger/vouchers.h"
+#include "support/testdatabase.h"
+
+#include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+using namespace korvessa;
+using namespace korvessa::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kSeed = QString::fromUtf8(kSeedCompany);
+
+vouchers::Voucher voucher(const QString& date, double amount, const QString& summary = u"存入"_s)
+{
+    vouchers::Voucher v = vouchers::newVoucher(kSeed, u"admin"_s, { u"NT"_s, 1, u"%.0f"_s }, date);
+    v.summary = summary;
+    for (const auto& [account, debit, credit] :
+        QList<std::tuple<QString, double, double>> { { u"1102"_s, amount, 0 }, { u"1101"_s, 0, amount } }) {
+        vouchers::Line l = vouchers::newLine(v, int(v.lines.size()));
+        l.account = account;
+        l.debit = debit;
+        l.credit = credit;
+        v.lines.append(l);
+    }
+    return v;
+}
+
+QString saved(const QSqlDatabase& db, vouchers::Voucher& v, const QString& original = {})
+{
+    auto no = vouchers::save(db, v, original);
+    return no ? *no : u"refused: "_s + no.refusal().text;
+}
+
+QJsonObject object(const QByteArray& json) { return QJsonDocument::fromJson(json).object(); }
+
+QList<audit::Entry> entries(const QSqlDatabase& db)
+{
+    auto list = audit::list(db, kSeed, {});
+    return list ? *list : QList<audit::Entry>();
+}
+
+} // namespace
+
+class TestAudit : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void voucherChangesWriteOneEntryEach();
+    void refusedOrRolledBackWritesNothing();
+    void importWritesAnEntryPerVoucher();
+    void tamperingIsFoundAtTheEntry_data();
+    void tamperingIsFoundAtTheEntry();
+    void listFilters();
+    void concurrentWritersExtendOneChain();
+};
+
+// Save, change and delete: one entry each, naming the actor, with the
+// voucher before and after.
+void TestAudit::voucherChangesWriteOneEntryEach()
+{
+    KORVESSA_TEST_DATABASE(t);
+    QSqlDatabase db = t->books();
+    audit::setActor(db, u"admin"_s, u"C201"_s);
+
+    vouchers::Voucher v = voucher(u"2024/05/06"_s, 1000);
+    const QString number = saved(db, v);
+    QCOMPARE(number, u"F240506001"_s);
+    v.summary = u"改過"_s;
+    v.lines[0].debit = v.lines[1].credit = 1500;
+    QCOMPARE(saved(db, v, number), number);
+    QVERIFY(vouchers::remove(db, kSeed, number));
+
+    const QList<audit::Entry> list = entries(db);
+    QCOMPARE(list.size(), 3);
+    for (const audit::Entry& e : list) {
+        QCOMPARE(e.table, u"fincm"_s);
+        QCOMPARE(e.key, number);
+        QCOMPARE(e.user, u"admin"_s);
+        QCOMPARE(e.program, u"C201"_s);
+    }
+    QVERIFY(list[0].before.isEmpty());
+    const QJsonObject added = object(list[0].after);
+    QCOMPARE(added.value(u"finm_pre").toString(), u"存入"_s);
+    QCOMPARE(added.value(u"lines").toArray().size(), 2);
+    QCOMPARE(added.value(u"lines").toArray().at(0).toObject().value(u"find_tdec").toDouble(), 1000.0);
+
+    QCOMPARE(object(list[1].before), added);
+    const QJsonObject changed = object(list[1].after);
+    QCOMPARE(changed.value(u"finm_pre").toString(), u"改過"_s);
+    QCOMPARE(changed.value(u"finm_deb").toDouble(), 1500.0);
+
+    QCOMPARE(object(list[2].before), changed);
+    QVERIFY(list[2].after.isEmpty());
+
+    auto checked = audit::verify(db, kSeed);
+    QVERIFY(checked);
+    QVERIFY(checked->intact());
+    QCOMPARE(checked->entries, 3);
+}
+
+void TestAudit::refusedOrRolledBackWritesNothing()
+{
+    KORVESSA_TEST_DATABASE(t);
+    QSqlDatabase db = t->books();
+    vouchers::Voucher unbalanced = voucher(u"2024/05/06"_s, 1000);
+    unbalanced.lines[1].credit = 900;
+    QVERIFY(saved(db, unbalanced).startsWith(u"refused"_s));
+    {
+        Transaction tx(db);
+        vouchers::Voucher v = voucher(u"2024/05/06"_s, 1000);
+        QCOMPARE(saved(db, v), u"F240506001"_s);
+        tx.rollback();
+    }
+    QVERIFY(entries(db).isEmpty());
+    // The next unit starts a clean chain.
+    vouchers::Voucher v = voucher(u"2024/05/06"_s, 1000);
+    QCOMPARE(saved(db, v), u"F240506001"_s);
+    QCOMPARE(entries(db).size(), 1);
+    QCOMPARE(entries(db).at(0).seq, 1);
+}
+
+void TestAudit::importWritesAnEntryPerVoucher()
+{
+    KORVESSA_TEST_DATABASE(t);
+    QSqlDatabase db = t->books();
+    audit::setActor(db, u"admin"_s, u"C201"_s);
+    vouchers::Voucher first = voucher(u"2024/05/01"_s, 10);
+    QCOMPARE(saved(db, first), u"F240501001"_s);
+    QByteArray data = "voucher,date,type,currency,summary,account,line_summary,debit,credit,department,counterparty,source_no\n"
+                      "1,2024/05/06,轉帳傳票,NT,匯入,1102,,500,0,,,\n"
+                      "1,2024/05/06,轉帳傳票,NT,匯入,1101,,0,500,,,\n"
+                      "2,2024/06/07,轉帳傳票,NT,\"引號\"\"\",1102,,70,0,,,\n"
+                      "2,2024/06/07,轉帳傳票,NT,,1101,,0,70,,,\n";
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    auto result = vouchers::importCsv(db, kSeed, u"admin"_s, buffer);
+    QVERIFY(result);
+    QCOMPARE(result->vouchers, 2);
+
+    const QList<audit::Entry> list = entries(db);
+    QCOMPARE(list.size(), 3);
+    // The imported entries carry what voucher entry's entries carry.
+    auto stored = vouchers::load(db, kSeed, u"F240607001"_s);
+    QVERIFY(stored && *stored);
+    QCOMPARE(list[2].key, u"F240607001"_s);
+    QCOMPARE(object(list[2].after), object(vouchers::auditJson(**stored)));
+    QCOMPARE(object(list[2].after).value(u"finm_pre").toString(), u"引號\""_s);
+    auto checked = audit::verify(db, kSeed);
+    QVERIFY(checked && checked->intact());
+}
+
+void TestAudit::tamperingIsFoundAtTheEntry_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<qint64>("broken");
+    QTest::newRow("after changed") << u"update audit_trail set aud_after = '{}' where aud_seq = 2"_s << qint64(2);
+    QTest::newRow("user changed") << u"update audit_trail set aud_user = 'x' where aud_seq = 3"_s << qint64(3);
+    QTest::newRow("entry deleted") << u"delete from audit_trail where aud_seq = 2"_s << qint64(2);
+    QTest::newRow("hash rewritten") << u"update audit_trail set aud_hash = aud_prev where aud_seq = 1"_s << qint64(1);
+    QTest::newRow("first deleted") << u"delete from audit_trail where aud_seq = 1"_s << qint64(1);
+}
+
+void TestAudit::tamperingIsFoundAtTheEntry()
+{
+    QFETCH(QString, statement);
+    QFETCH(qint64, broken);
+    KORVESSA_TEST_DATABASE(t);
+    QSqlDatabase db = t->books();
+    for (int i = 0; i < 4; ++i) {
+        vouchers::Voucher v = voucher(u"2024/05/06"_s, 100 + i);
+        QVERIFY(!saved(db, v).startsWith(u"refused"_s));
+    }
+    auto before = audit::verify(db, kSeed);
+    QVERIFY(before && before->intact());
+    t->exec(statement);
+    auto after = audit::verify(db, kSeed);
+    QVERIFY(after);
+    QVERIFY(!after->intact());
+    QCOMPARE(*after->broken, broken);
+    QVERIFY(!after->fault.isEmpty());
+}
+
+void TestAudit::listFilters()
+{
+    KORVESSA_TEST_DATABASE(t);
+    QSqlDatabase db = t->books();
+    vouchers::Voucher v = voucher(u"2024/05/06"_s, 100);
+    QVERIFY(!saved(db, v).startsWith(u"refused"_s));
+    QVERIFY(periods::close(db, kSeed, u"2024/01"_s, u"admin"_s));
+    const QString today = QDate::currentDate().toString(u"yyyy/MM/dd"_s);
+    const QString tomorrow = QDate::currentDate().addDays(1).toString(u"yyyy/MM/dd"_s);
+    QCOMPARE(audit::list(db, kSeed, { today, today, {} })->size(), 2);
+    QCOMPARE(audit::list(db, kSeed, { tomorrow, {}, {} })->size(), 0);
+    const auto closes = audit::list(db, kSeed, { {}, {}, u"period_log"_s });
+    QCOMPARE(closes->size(), 1);
+    QCOMPARE(object(closes->at(0).after).value(u"pl_closed").toString(), u"2024/01"_s);
+}
+
+// Four users saving at once on their own connections: one unbroken chain
+// with an entry per voucher.
+void TestAudit::concurrentWritersExtendOneChain()
+{
+    KORVESSA_TEST_DATABASE(t);
+    const int workers = 4;
+    const int each = 6;
+    const QStringList failures = t->runConcurrently(workers, [&](QSqlDatabase& db, int worker) -> QString {
+        audit::setActor(db, u"user%1"_s.arg(worker), u"C201"_s);
+        for (int i = 0; i < each; ++i) {
+            vouchers::Voucher v = voucher(u"2024/05/%1"_s.arg(worker + 1, 2, 10, QChar(u'0')), 100 + i);
+            auto no = vouchers::save(db, v);
+            if (!no)
+                return no.refusal().text;
+        }
+        return {};
+    });
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
+    const QList<audit::Entry> list = entries(t->books());
+    QCOMPARE(list.size(), workers * each);
+    for (int i = 0; i < list.size(); ++i)
+        QCOMPARE(list[i].seq, qint64(i + 1));
+    auto checked = audit::verify(t->books(), kSeed);
+    QVERIFY(checked);
+    QVERIFY2(checked->intact(), qPrintable(checked->fault));
+}
+
+QTEST_GUILESS_MAIN(TestAudit)
+#include "tst_db_audit.moc"

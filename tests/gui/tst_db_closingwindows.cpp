@@ -1,5 +1,6 @@
 #include "core/db/seed.h"
 #include "core/db/sql.h"
+#include "core/ledger/accountcode.h"
 #include "core/ledger/closing.h"
 #include "core/ledger/opening.h"
 #include "core/ledger/posting.h"
@@ -16,6 +17,7 @@
 #include "support/fakeshell.h"
 #include "support/testdatabase.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -116,6 +118,8 @@ private Q_SLOTS:
 
     void openingIsTypedSavedAndOpened();
     void openingNeedsTheSaveRight();
+    void accountPicked_data();
+    void accountPicked();
     void closingIsBuiltThenSaved();
     void statementsAgree();
 };
@@ -172,6 +176,84 @@ void TestClosingWindows::openingNeedsTheSaveRight()
     QTest::mouseClick(w.loadButton(), Qt::LeftButton);
     QVERIFY(w.lineGrid()->rowCount() > 0);
     QVERIFY(!w.toolbar()->sbpost()->isEnabled());
+}
+
+void TestClosingWindows::accountPicked_data()
+{
+    QTest::addColumn<bool>("closingWindow");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("picked");
+    QTest::addColumn<QString>("account"); // the line's account afterwards
+    QTest::addColumn<QString>("refusal");
+    for (bool closingWindow : { false, true }) {
+        const char* name = closingWindow ? "closing" : "opening";
+        QTest::newRow(qPrintable(QString::fromLatin1(name) + u": F4 on the cell"_s))
+            << closingWindow << u"cell"_s << u"1101"_s << u"1101"_s << QString();
+        QTest::newRow(qPrintable(QString::fromLatin1(name) + u": F4 while typing"_s))
+            << closingWindow << u"editor"_s << u"3101"_s << u"3101"_s << QString();
+        QTest::newRow(qPrintable(QString::fromLatin1(name) + u": the ellipsis button"_s))
+            << closingWindow << u"button"_s << u"2193-001"_s << u"2193001"_s << QString();
+        QTest::newRow(qPrintable(QString::fromLatin1(name) + u": nothing picked"_s))
+            << closingWindow << u"cell"_s << QString() << QString() << QString();
+        QTest::newRow(qPrintable(QString::fromLatin1(name) + u": a general account with details"_s))
+            << closingWindow << u"editor"_s << u"2193"_s << QString() << u"請輸入明細科目！"_s;
+    }
+}
+
+// The account cell opens the account picker by F4 (on the cell or while
+// typing into it) or by its ellipsis button; what is typed is dropped and
+// the picked account taken, with its name, under the rules of a typed one.
+void TestClosingWindows::accountPicked()
+{
+    QFETCH(bool, closingWindow);
+    QFETCH(QString, how);
+    QFETCH(QString, picked);
+    QFETCH(QString, account);
+    QFETCH(QString, refusal);
+    std::unique_ptr<ReservedVoucherWindow> w;
+    if (closingWindow)
+        w = std::make_unique<ClosingWindow>();
+    else
+        w = std::make_unique<OpeningWindow>();
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    int opened = 0;
+    w->setAccountSource([&](QWidget*) {
+        ++opened;
+        return picked;
+    });
+    QTableWidget* grid = w->lineGrid();
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Down); // a new line
+    QCOMPARE(grid->rowCount(), 1);
+    const int column = closingWindow ? 1 : 0;
+    grid->setCurrentCell(0, column);
+    if (how == u"cell"_s) {
+        QTest::keyClick(grid, Qt::Key_F4);
+    } else {
+        QTest::keyClick(grid, Qt::Key_F2);
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>()) {
+            if (e->isVisible())
+                editor = e;
+        }
+        QVERIFY(editor);
+        QTest::keyClicks(editor, u"9999"_s); // dropped: the pick wins
+        auto* action = editor->findChild<QAction*>(u"pickAction"_s);
+        QVERIFY(action);
+        QCOMPARE(action->toolTip(), u"會計科目查詢 (F4)"_s);
+        if (how == u"editor"_s)
+            QTest::keyClick(editor, Qt::Key_F4);
+        else
+            action->trigger();
+        QTRY_COMPARE(opened, 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QCOMPARE(opened, 1);
+    QCOMPARE(w->voucher().lines.value(0).account, account);
+    QCOMPARE(grid->item(0, column)->text(), account.isEmpty() ? QString() : accountcode::display(account));
+    QCOMPARE(grid->item(0, column + 1)->text().isEmpty(), account.isEmpty());
+    QCOMPARE(m_messages.lastText(), refusal);
 }
 
 void TestClosingWindows::closingIsBuiltThenSaved()

@@ -7,14 +7,19 @@
 #include "gui/shell/calendarpopup.h"
 #include "gui/shell/messages.h"
 #include "gui/shell/moduletoolbar.h"
+#include "gui/shell/pickaction.h"
+#include "gui/shell/pickers/accountpicker.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 
 namespace korvessa {
@@ -36,6 +41,46 @@ QLineEdit* readOnlyField(QWidget* parent, const QString& name, int width)
     e->setFixedWidth(width);
     return e;
 }
+
+// The account cell's editor: a line edit with the ellipsis button of the
+// account picker, also opened by F4. Picking closes the editor without
+// writing what was typed; the picked account goes into the line instead.
+class AccountCellDelegate : public QStyledItemDelegate {
+public:
+    AccountCellDelegate(QObject* parent, std::function<void(int row)> pick)
+        : QStyledItemDelegate(parent)
+        , m_pick(std::move(pick))
+    {
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        auto* edit = new QLineEdit(parent);
+        QAction* action = addPickAction(edit, u"會計科目查詢 (F4)"_s);
+        const QPersistentModelIndex at(index);
+        auto* self = const_cast<AccountCellDelegate*>(this);
+        QObject::connect(action, &QAction::triggered, edit, [self, edit, at] {
+            Q_EMIT self->closeEditor(edit, QAbstractItemDelegate::NoHint);
+            QTimer::singleShot(0, self, [self, at] {
+                if (at.isValid())
+                    self->m_pick(at.row());
+            });
+        });
+        return edit;
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress
+            && triggerPickAction(qobject_cast<QLineEdit*>(object), static_cast<QKeyEvent*>(event)))
+            return true;
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    std::function<void(int row)> m_pick;
+};
 
 } // namespace
 
@@ -97,6 +142,15 @@ ReservedVoucherWindow::ReservedVoucherWindow(const QList<Column>& columns, const
     m_grid->setEditTriggers(
         QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed | QAbstractItemView::DoubleClicked);
     m_grid->installEventFilter(this);
+    if (const qsizetype account = columns.indexOf(Account); account >= 0) {
+        m_grid->setItemDelegateForColumn(
+            int(account), new AccountCellDelegate(m_grid, [this](int row) { pickAccount(row); }));
+    }
+    m_accountSource = [this](QWidget* owner) {
+        AccountPicker picker(books(), curComp(), owner);
+        picker.exec();
+        return picker.pickResult() == u"ok"_s ? picker.pickedAccount() : QString();
+    };
     contentLayout()->addWidget(m_grid, 1);
 
     auto* totals = new QHBoxLayout;
@@ -308,10 +362,37 @@ void ReservedVoucherWindow::appendLine()
     setChanged(true);
 }
 
+void ReservedVoucherWindow::pickAccount(int row)
+{
+    if (!changeable() || row < 0 || row >= m_voucher.lines.size() || !m_accountSource)
+        return;
+    QString code = m_accountSource(this);
+    code.remove(u'-');
+    if (code.isEmpty() || row >= m_voucher.lines.size())
+        return;
+    auto account = accounts::postingAccount(books(), curComp(), code);
+    if (!account) {
+        report(account.refusal());
+        return;
+    }
+    vouchers::Line& l = m_voucher.lines[row];
+    l.account = account->code;
+    l.name = account->name;
+    fillRow(row);
+    setChanged(true);
+    m_grid->setCurrentCell(row, int(m_columns.indexOf(Account)));
+}
+
 bool ReservedVoucherWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_grid && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        // F4 on an account cell that is not being typed into.
+        if (key->key() == Qt::Key_F4 && key->modifiers() == Qt::NoModifier && m_grid->currentRow() >= 0
+            && m_columns.value(m_grid->currentColumn(), Sn) == Account) {
+            pickAccount(m_grid->currentRow());
+            return true;
+        }
         if (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier
             && (m_grid->rowCount() == 0 || m_grid->currentRow() == m_grid->rowCount() - 1)) {
             appendLine();

@@ -4,6 +4,8 @@
 #include "core/ledger/vouchers.h"
 #include "gui/shell/modulewindow.h"
 
+#include <functional>
+
 class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
@@ -23,6 +25,8 @@ class CalendarPopup;
 // voucher entry (4 or 7 digits, in the chart, a posting account); a debit is
 // taken only while the line's credit is 0 and a credit only while its debit
 // is 0, rounded to whole amounts. Down on the last line appends a line.
+// The account cell's ellipsis button, or F4 on it, opens the account picker
+// and puts the picked account into the line.
 class ReservedVoucherWindow : public ModuleWindow {
     Q_OBJECT
 public:
@@ -41,6 +45,11 @@ public:
 
     const vouchers::Voucher& voucher() const { return m_voucher; }
     bool isChanged() const { return m_changed; }
+
+    // Where an account is picked (the account picker; tests give their own):
+    // the account's code, empty when none was picked.
+    using TextSource = std::function<QString(QWidget*)>;
+    void setAccountSource(TextSource source) { m_accountSource = std::move(source); }
 
     // 存檔, 取消 and 刪除 as the toolbar runs them.
     void saveVoucher();
@@ -74,10 +83,12 @@ private:
     void fillTotals();
     void cellChanged(int row, int column);
     void appendLine();
+    void pickAccount(int row);
     void setChanged(bool changed);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     QList<Column> m_columns;
+    TextSource m_accountSource;
     vouchers::Voucher m_voucher;
     bool m_changed = false;
     bool m_filling = false;

@@ -17,6 +17,7 @@
 #include "gui/shell/messages.h"
 #include "gui/shell/moduleregistry.h"
 #include "gui/shell/moduletoolbar.h"
+#include "gui/shell/pickaction.h"
 #include "gui/shell/pickers/accountpicker.h"
 #include "gui/shell/shell.h"
 
@@ -29,7 +30,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -53,16 +53,6 @@ const QString kPrintWindow = u"finc_repF"_s;
 SqlParams params(const QString& comp, const QString& number)
 {
     return { { u":comp"_s, comp }, { u":no"_s, number } };
-}
-
-QIcon ellipsisIcon()
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setPen(Qt::black);
-    p.drawText(pixmap.rect(), Qt::AlignCenter, u"…"_s);
-    return QIcon(pixmap);
 }
 
 } // namespace
@@ -156,9 +146,8 @@ public:
             });
         }
         if (column == u"find_acc"_s || column == u"find_obj"_s) {
-            QAction* action = edit->addAction(ellipsisIcon(), QLineEdit::TrailingPosition);
-            action->setObjectName(u"pickAction"_s);
-            action->setToolTip(column == u"find_acc"_s ? u"會計科目查詢 (F4)"_s : u"客戶查詢 (F4)"_s);
+            QAction* action
+                = addPickAction(edit, column == u"find_acc"_s ? u"會計科目查詢 (F4)"_s : u"客戶查詢 (F4)"_s);
             const QPersistentModelIndex at(index);
             auto* self = const_cast<VoucherLineDelegate*>(this);
             QObject::connect(action, &QAction::triggered, edit, [self, edit, at, column] {
@@ -261,12 +250,8 @@ protected:
                 break;
             }
         }
-        if (key->key() == Qt::Key_F4 && edit) {
-            if (auto* pick = edit->findChild<QAction*>(u"pickAction"_s)) {
-                pick->trigger();
-                return true;
-            }
-        }
+        if (triggerPickAction(edit, key))
+            return true;
         if (key->key() == Qt::Key_Tab || enter)
             return moveOn(editor, QAbstractItemDelegate::EditNextItem);
         if (key->key() == Qt::Key_Backtab)

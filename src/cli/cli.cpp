@@ -239,6 +239,21 @@ const QList<Command>& commands()
             "summary (made, skipped, refused with the reason of each) and exits with 1 when a document was refused. "
             "Needs the rights of the adjusting transfer (C207) to add and save."_s,
             transferCommand, transferOptions },
+        { u"backup"_s, u"Back up the books into a file"_s,
+            u"korvessa-cli backup [-o FILE]\n\n"
+            "Backs up the books that link.txt names while they may be in use. The desktop kind copies the SQLite "
+            "file through SQLite's online backup (the books as they stood at one moment) and checks the copy with "
+            "quick_check; the server kind runs pg_dump -Fc with the connection of link.txt. Without -o the file is "
+            "backup/<books>-yyyyMMdd-HHmmss.db (.dump on the server kind). An existing file is never overwritten. "
+            "Prints the file's path."_s,
+            backupCommand, backupOptions },
+        { u"restore"_s, u"Put the books back as a backup holds them"_s,
+            u"korvessa-cli restore FILE [--yes]\n\n"
+            "Checks FILE, keeps the current books as backup/<books>-replaced-yyyyMMdd-HHmmss.db (.dump), then "
+            "writes the backup over the books in one unit (SQLite's backup into the file, or pg_restore --clean "
+            "--single-transaction). Asks first on a terminal; without a terminal it refuses unless --yes is "
+            "given."_s,
+            restoreCommand, restoreOptions },
         { u"check"_s, u"Check the vouchers for damage"_s,
             u"korvessa-cli check vouchers [--format csv|json]\n\n"
             "Runs both checks of 傳票檢查: \"借貸不平檢查\" (vouchers whose local debits and credits differ, vouchers "

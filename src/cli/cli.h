@@ -18,6 +18,9 @@ struct Io {
     QTextStream& err;
     std::function<QString(const QString& prompt)> readPassword;
     QString workDir; // the working folder: link.txt and database/ are found here
+    // Asks a yes/no question on the terminal; empty when there is no
+    // terminal to ask on, and a command that needs an answer refuses.
+    std::function<bool(const QString& question)> confirm = {};
 };
 
 // Runs `korvessa-cli` with its arguments (without the program name);

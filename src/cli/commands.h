@@ -49,6 +49,10 @@ void transferOptions(QCommandLineParser& parser);
 int transferCommand(QCommandLineParser& parser, Io& io);
 void checkOptions(QCommandLineParser& parser);
 int checkCommand(QCommandLineParser& parser, Io& io);
+void backupOptions(QCommandLineParser& parser);
+int backupCommand(QCommandLineParser& parser, Io& io);
+void restoreOptions(QCommandLineParser& parser);
+int restoreCommand(QCommandLineParser& parser, Io& io);
 // Whether the arguments ask for a report as PDF, which needs a
 // QGuiApplication (fonts and text layout) instead of a QCoreApplication.
 bool reportNeedsGui(const QStringList& args);

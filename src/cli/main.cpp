@@ -13,6 +13,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QString readHiddenLine(const QString& prompt)
@@ -34,6 +36,17 @@ QString readHiddenLine(const QString& prompt)
         err << Qt::endl;
     }
     return line;
+}
+
+// A yes/no question on the terminal; "y" or "yes" (or 是) answers yes.
+bool askOnTerminal(const QString& question)
+{
+    QTextStream err(stderr);
+    err << question << u" [y/N] "_s;
+    err.flush();
+    QTextStream in(stdin);
+    const QString answer = in.readLine().trimmed().toLower();
+    return answer == u"y"_s || answer == u"yes"_s || answer == u"是"_s;
 }
 
 } // namespace
@@ -58,6 +71,8 @@ int main(int argc, char* argv[])
     QTextStream out(stdout);
     QTextStream err(stderr);
     korvessa::cli::Io io { out, err, readHiddenLine, QDir::currentPath() };
+    if (isatty(STDIN_FILENO))
+        io.confirm = askOnTerminal;
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     const int code = korvessa::cli::run(args, io);

@@ -20,13 +20,13 @@ struct Run {
     QString err;
 };
 
-Run runCli(const QString& workDir, const QStringList& args)
+Run runCli(const QString& workDir, const QStringList& args, std::function<bool(const QString&)> confirm = {})
 {
     QString out;
     QString err;
     QTextStream o(&out);
     QTextStream e(&err);
-    cli::Io io { o, e, [](const QString&) { return QString(); }, workDir };
+    cli::Io io { o, e, [](const QString&) { return QString(); }, workDir, std::move(confirm) };
     const int code = cli::run(args, io);
     o.flush();
     e.flush();
@@ -164,6 +164,62 @@ private Q_SLOTS:
         }
         closeDatabase(u"zipcheck"_s);
         closeDatabase(QString::fromLatin1(kMainConnection));
+    }
+
+    // backup writes a checked copy; restore asks on a terminal, refuses
+    // without one unless --yes is given, and keeps the books it replaces.
+    void backupAndRestore_data()
+    {
+        QTest::addColumn<QString>("terminal"); // "none", or the answer given
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("no terminal") << u"none"_s << false << false;
+        QTest::newRow("no terminal, --yes") << u"none"_s << true << true;
+        QTest::newRow("answered no") << u"n"_s << false << false;
+        QTest::newRow("answered yes") << u"y"_s << false << true;
+    }
+
+    void backupAndRestore()
+    {
+        QFETCH(QString, terminal);
+        QFETCH(bool, yes);
+        QFETCH(bool, restored);
+        QTemporaryDir dir;
+        writeLink(dir, "2,x,x,x,x,");
+        QCOMPARE(runCli(dir.path(), { u"init"_s }).code, 0);
+        closeDatabase(QString::fromLatin1(kMainConnection));
+        const Run made = runCli(dir.path(), { u"backup"_s, u"-o"_s, u"saved.db"_s });
+        QCOMPARE(made.code, 0);
+        QCOMPARE(made.out.trimmed(), dir.filePath(u"saved.db"_s));
+        QCOMPARE(runCli(dir.path(), { u"backup"_s, u"-o"_s, u"saved.db"_s }).code, 1);
+        {
+            auto db = openSqliteFile(dir.filePath(u"database/basedb.db"_s), u"fixture"_s);
+            QVERIFY(sql::execute(*db, u"delete from acct"_s).ok());
+        }
+        closeDatabase(u"fixture"_s);
+
+        QStringList args = { u"restore"_s, u"saved.db"_s };
+        if (yes)
+            args << u"--yes"_s;
+        QStringList asked;
+        std::function<bool(const QString&)> confirm;
+        if (terminal != u"none"_s) {
+            confirm = [&](const QString& question) {
+                asked << question;
+                return terminal == u"y"_s;
+            };
+        }
+        const Run r = runCli(dir.path(), args, confirm);
+        QCOMPARE(r.code, restored ? 0 : 1);
+        QCOMPARE(asked.size(), terminal != u"none"_s && !yes ? 1 : 0);
+        {
+            auto db = openSqliteFile(dir.filePath(u"database/basedb.db"_s), u"fixture"_s);
+            QCOMPARE(sql::scalar(*db, u"select count(*) from acct"_s)->toInt() > 0, restored);
+        }
+        closeDatabase(u"fixture"_s);
+        const QStringList kept = QDir(dir.filePath(u"backup"_s)).entryList({ u"basedb-replaced-*.db"_s });
+        QCOMPARE(kept.size(), restored ? 1 : 0);
+        QCOMPARE(runCli(dir.path(), { u"restore"_s, u"link.txt"_s, u"--yes"_s }).code, 1);
     }
 
     void helpAndUnknownCommands()

@@ -7,6 +7,7 @@
 #include "gui/shell/mainwindow.h"
 #include "gui/shell/messages.h"
 
+#include <QDate>
 #include <QDir>
 #include <QTimer>
 
@@ -28,6 +29,7 @@ int main(int argc, char* argv[])
 
     MainWindow window;
     window.show();
+    window.showNewsIfDue(QDate::currentDate());
     const bool signedIn = window.signIn();
     window.openHomePage();
     if (!signedIn) {

@@ -4,20 +4,27 @@
 #include "core/app/rights.h"
 #include "core/db/database.h"
 #include "core/ledger/vouchers.h"
+#include "gui/shell/aboutdialog.h"
 #include "gui/shell/application.h"
 #include "gui/shell/logindialog.h"
 #include "gui/shell/messages.h"
 #include "gui/shell/moduleregistry.h"
+#include "gui/shell/modulewindow.h"
 #include "gui/shell/navigatorwindow.h"
+#include "gui/shell/newswindow.h"
 #include "gui/shell/windowbar.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QProcess>
 #include <QScreen>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -47,6 +54,7 @@ MainWindow::MainWindow(QWidget* parent)
     setWindowTitle(u"企業Korvessa"_s);
     setAttribute(Qt::WA_DeleteOnClose, false);
     m_session.app_dir = withoutTrailingSeparator(QDir::currentPath());
+    m_programFolder = QCoreApplication::applicationDirPath();
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -97,6 +105,23 @@ QSqlDatabase MainWindow::books() const { return QSqlDatabase::database(QString::
 
 void MainWindow::buildMenus()
 {
+    // The entries that open no module, by their handler's name.
+    const QHash<QString, std::function<void()>> handlers = {
+        { u"N12Click"_s, [this] { openUpdatePage(); } },
+        { u"N20Click"_s, [this] { startBackup(); } },
+        { u"HelpAbout1Execute"_s, [this] { showAbout(); } },
+        { u"N5Click"_s, [this] { openManual(helpmenu::Manual::Notes); } },
+        { u"N40Click"_s, [this] { openManual(helpmenu::Manual::Accounting); } },
+    };
+    auto hook = [&handlers, this](QAction* a, const ProgramEntry& p) {
+        const auto handler = handlers.constFind(p.handler);
+        if (handler == handlers.constEnd())
+            return false;
+        a->setEnabled(true);
+        a->setToolTip({});
+        connect(a, &QAction::triggered, this, *handler);
+        return true;
+    };
     QMenuBar* bar = menuBar();
     bar->setObjectName(u"MainMenu1"_s);
     QHash<QString, QMenu*> menus;
@@ -107,6 +132,7 @@ void MainWindow::buildMenus()
             a->setObjectName(p.handler);
             a->setEnabled(false);
             a->setToolTip(notBuiltHint(p.plainCaption()));
+            hook(a, p);
             continue;
         }
         QMenu*& menu = menus[p.menu];
@@ -124,6 +150,8 @@ void MainWindow::buildMenus()
         a->setEnabled(entry.built());
         if (!entry.built())
             a->setToolTip(notBuiltHint(p.plainCaption()));
+        if (!p.opensModule())
+            hook(a, p);
         if (p.opensModule()) {
             const QString name = p.windowName;
             connect(a, &QAction::triggered, this, [this, name] { openModule(name); });
@@ -293,6 +321,71 @@ QMdiSubWindow* MainWindow::openVoucher(const QString& voucherNo, QObject* owner)
     if (!sub)
         m_session.open_voucher_no.clear();
     return sub;
+}
+
+bool MainWindow::showNewsIfDue(const QDate& today)
+{
+    if (!helpmenu::newsDue(today))
+        return false;
+    NewsWindow news(helpmenu::newsPageUrl(), helpmenu::newsTimeoutMs(), this);
+    news.exec();
+    return true;
+}
+
+void MainWindow::openUpdatePage()
+{
+    const QUrl page = helpmenu::updatePageUrl();
+    if (!QDesktopServices::openUrl(page))
+        Messages::instance().inform(this, u"線上更新"_s,
+            u"無法開啟網頁瀏覽器。\n請自行開啟 %1"_s.arg(page.toDisplayString()), Messages::Icon::Warning);
+}
+
+void MainWindow::startBackup()
+{
+    QStringList changing;
+    for (QMdiSubWindow* w : m_area->subWindowList()) {
+        if (auto* module = qobject_cast<ModuleWindow*>(w->widget()); module && module->isChanging())
+            changing << w->windowTitle();
+    }
+    if (!changing.isEmpty()
+        && !Messages::instance().ask(this, u"資料備份"_s,
+            u"「%1」還有尚未存檔的資料。\n資料備份會結束程式，這些資料將不會存檔。確定要繼續嗎?"_s.arg(
+                changing.join(u"」、「"_s)),
+            Messages::Icon::Warning))
+        return;
+    const QString program = helpmenu::backupProgramPath(m_programFolder);
+    if (!QFileInfo(program).isExecutable()) {
+        Messages::instance().inform(this, u"資料備份"_s,
+            u"找不到備份程式：%1"_s.arg(QDir::toNativeSeparators(program)), Messages::Icon::Error);
+        return;
+    }
+    if (!QProcess::startDetached(program, {}, m_session.app_dir)) {
+        Messages::instance().inform(this, u"資料備份"_s,
+            u"無法啟動備份程式：%1"_s.arg(QDir::toNativeSeparators(program)), Messages::Icon::Error);
+        return;
+    }
+    // The backup program works on the books alone: this program ends.
+    quit();
+}
+
+void MainWindow::showAbout()
+{
+    AboutDialog about(books(), this);
+    about.exec();
+}
+
+void MainWindow::openManual(helpmenu::Manual manual)
+{
+    const QString path = helpmenu::manualPath(m_session.app_dir, manual);
+    const QString title = helpmenu::manualTitle(manual);
+    if (!QFileInfo(path).isFile()) {
+        Messages::instance().inform(this, title,
+            u"找不到%1：%2"_s.arg(title, QDir::toNativeSeparators(path)), Messages::Icon::Warning);
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        Messages::instance().inform(this, title,
+            u"無法開啟網頁瀏覽器。\n請自行開啟 %1"_s.arg(QDir::toNativeSeparators(path)), Messages::Icon::Warning);
 }
 
 void MainWindow::goHome(QWidget* from)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/app/helpmenu.h"
 #include "gui/shell/shell.h"
 
 #include <QMainWindow>
 #include <QPointer>
 
+class QDate;
 class QLabel;
 class QMdiArea;
 class QMenu;
@@ -43,6 +45,23 @@ public:
 
     WindowBar* windowBar() const { return m_bar; }
 
+    // Start-up before the login: the news window, modally, when `today` is
+    // the first of a month. Whether it was shown.
+    bool showNewsIfDue(const QDate& today);
+
+    // The entries that reach outside the books: "&線上更新", "&資料備份" and the
+    // help menu.
+    void openUpdatePage();
+    // Asks first when a module holds unsaved changes (they are lost), then
+    // starts korvessa-backup from the program folder and ends the program;
+    // a missing backup program is reported and the program goes on.
+    void startBackup();
+    void showAbout();
+    void openManual(helpmenu::Manual manual);
+    // Where korvessa-backup is looked for: the program's own folder unless
+    // a test says otherwise.
+    void setProgramFolder(const QString& folder) { m_programFolder = folder; }
+
     // Shows a window as a child window and ties its release to the window bar.
     QMdiSubWindow* addChild(QWidget* widget, const QString& windowName, const QString& title, QObject* owner);
 
@@ -76,6 +95,7 @@ private:
     QLabel* m_companyLabel = nullptr;
     QLabel* m_userLabel = nullptr;
     bool m_leaving = false;
+    QString m_programFolder;
 };
 
 } // namespace korvessa

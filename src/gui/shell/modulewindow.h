@@ -69,6 +69,8 @@ public:
     // `changing` tells whether the module's data is being edited or
     // inserted; then sbexit asks before closing.
     void setExitQuestion(std::function<bool()> changing) { m_changing = std::move(changing); }
+    // Whether the module's data is being edited or inserted now.
+    bool isChanging() const { return m_changing && m_changing(); }
 
     // Puts the focus where typing starts when the window is opened or
     // brought forward: the field the module focused itself, else its first

@@ -389,18 +389,17 @@ struct Parsed {
 Result<ImportResult> importCsv(const QSqlDatabase& db, const QString& comp, const QString& user, QIODevice& file)
 {
     ImportResult result;
-    csv::Reader reader(file);
-    QStringList fields;
-    if (!reader.next(fields))
+    csv::CheckedReader reader(file);
+    if (!reader.readHeader())
         return Refusal::rule(QString::fromUtf8(kCaption), u"檔案沒有標題列"_s);
-    QHash<QString, int> at;
-    for (int i = 0; i < fields.size(); ++i)
-        at.insert(fields.at(i).trimmed().toLower(), i);
+    QHash<QString, qsizetype> at;
     for (const QString& column : importColumns()) {
-        if (!at.contains(column))
+        const qsizetype i = reader.column(column);
+        if (i < 0)
             return Refusal::rule(QString::fromUtf8(kCaption), u"缺少欄位 %1"_s.arg(column));
+        at.insert(column, i);
     }
-    auto cell = [&](const QString& column) { return fields.value(at.value(column)).trimmed(); };
+    auto cell = [&](const QString& column) { return reader.text(at.value(column)); };
 
     // Checked whole first, the banks read once each.
     QHash<QString, Result<Leg>> legs;
@@ -412,13 +411,14 @@ Result<ImportResult> importCsv(const QSqlDatabase& db, const QString& comp, cons
     };
     const QString today = todayText();
     QList<Parsed> parsed;
-    while (reader.next(fields)) {
-        const qint64 row = reader.record();
-        if (fields.size() == 1 && fields.first().trimmed().isEmpty())
+    while (reader.next()) {
+        const qint64 row = reader.row();
+        auto refuse = [&](const QString& text) { result.refusals.append(csv::rowMessage(row, text)); };
+        if (!reader.faults().isEmpty()) {
+            for (const QString& fault : reader.faults())
+                refuse(fault);
             continue;
-        auto refuse = [&](const QString& text) {
-            result.refusals.append(u"row %1: %2"_s.arg(row).arg(QString(text).remove(u'\r').remove(u'\n')));
-        };
+        }
         Operation op = newOperation(comp, user, cell(u"date"_s));
         op.enteredOn = today;
         op.type = typeOf(cell(u"type"_s));
@@ -431,7 +431,7 @@ Result<ImportResult> importCsv(const QSqlDatabase& db, const QString& comp, cons
             continue;
         }
         op.memo = cell(u"memo"_s);
-        if (op.memo.size() > 50) {
+        if (reader.characters(at.value(u"memo"_s)) > 50) {
             refuse(u"備註超過50個字！"_s);
             continue;
         }
@@ -450,11 +450,15 @@ Result<ImportResult> importCsv(const QSqlDatabase& db, const QString& comp, cons
             return {};
         };
         if (Status s = side(u"bank"_s, u"amount"_s, op.out); !s) {
+            if (s.refusal().kind == Refusal::Kind::Database)
+                return s.refusal();
             refuse(s.refusal().text);
             continue;
         }
         if (isTransfer(op)) {
             if (Status s = side(u"to_bank"_s, u"to_amount"_s, op.in); !s) {
+                if (s.refusal().kind == Refusal::Kind::Database)
+                    return s.refusal();
                 refuse(s.refusal().text);
                 continue;
             }
@@ -472,8 +476,8 @@ Result<ImportResult> importCsv(const QSqlDatabase& db, const QString& comp, cons
         }
         parsed.append({ row, op });
     }
-    if (reader.unterminatedQuote())
-        result.refusals.append(u"row %1: 引號未結束"_s.arg(reader.record()));
+    if (const QString unclosed = reader.unterminatedQuote(); !unclosed.isEmpty())
+        result.refusals.append(csv::rowMessage(reader.row(), unclosed));
     if (!result.refusals.isEmpty())
         return result;
 
@@ -497,14 +501,16 @@ Result<ImportResult> importCsv(const QSqlDatabase& db, const QString& comp, cons
         if (it == last.end()) {
             auto first = numbers::takeNext(db, kSeries, comp, letter(p.op.type), p.op.date);
             if (!first) {
-                result.refusals.append(u"row %1: %2"_s.arg(p.row).arg(first.refusal().text));
+                if (first.refusal().kind == Refusal::Kind::Database)
+                    return first.refusal();
+                result.refusals.append(csv::rowMessage(p.row, first.refusal().text));
                 return result;
             }
             it = last.insert(prefix, *first);
         } else {
             const QString next = numbers::after(prefix, *it);
             if (next.isEmpty()) {
-                result.refusals.append(u"row %1: 本日此類單據已達99筆，無法再編號！請改用其他日期！"_s.arg(p.row));
+                result.refusals.append(csv::rowMessage(p.row, u"本日此類單據已達99筆，無法再編號！請改用其他日期！"_s));
                 return result;
             }
             *it = next;

@@ -125,10 +125,13 @@ Result<Rows> rows(const Operation& op);
 //
 // (in any order). `type` is 存款作業, 提款作業 or 銀行轉出 (or its letter S, W,
 // T); `to_bank` and `to_amount` are the incoming side of a transfer and empty
-// otherwise. Every row passes the rules of the window; numbers are given in
-// the order of the file. All or nothing: when any row is refused nothing is
-// written and the refusals come back as "row N: message" (row 1 is the
-// header row).
+// otherwise. The file is read as the voucher import reads its file
+// (csv::CheckedReader: a row with a column count other than the header's, a
+// stray quote, bytes that are not UTF-8 or a control character is refused;
+// the memo's length counted in characters). Every row passes the rules of
+// the window; numbers are given in the order of the file. All or nothing:
+// when any row is refused nothing is written and the refusals come back as
+// "row N: message" (row 1 is the header row).
 struct ImportResult {
     int operations = 0;
     QStringList refusals;

@@ -1,5 +1,7 @@
 #include "core/common/csv.h"
 
+#include "core/common/text.h"
+
 namespace korvessa::csv {
 
 using namespace Qt::StringLiterals;
@@ -100,16 +102,88 @@ bool Reader::next(Record& record)
     return true;
 }
 
-bool Reader::next(QStringList& fields)
+CheckedReader::CheckedReader(QIODevice& device)
+    : m_reader(device)
 {
-    fields.clear();
-    if (!next(m_record0))
+}
+
+namespace {
+
+QByteArrayView trimmed(QByteArrayView b)
+{
+    qsizetype from = 0;
+    qsizetype to = b.size();
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+    while (from < to && space(b.at(from)))
+        ++from;
+    while (to > from && space(b.at(to - 1)))
+        --to;
+    return b.sliced(from, to - from);
+}
+
+} // namespace
+
+bool CheckedReader::readHeader()
+{
+    m_header.clear();
+    if (!m_reader.next(m_record))
         return false;
-    fields.reserve(qsizetype(m_record0.fields.size()));
-    for (QByteArrayView f : m_record0.fields)
-        fields.append(QString::fromUtf8(f));
+    for (QByteArrayView f : m_record.fields)
+        m_header.append(QString::fromUtf8(f).trimmed().toLower());
     return true;
 }
+
+bool CheckedReader::next()
+{
+    do {
+        if (!m_reader.next(m_record))
+            return false;
+    } while (m_record.fields.size() == 1 && trimmed(m_record.fields.front()).isEmpty());
+    check();
+    return true;
+}
+
+void CheckedReader::check()
+{
+    m_faults.clear();
+    const Record& r = m_record;
+    if (r.fields.size() != size_t(m_header.size()))
+        m_faults.append(u"本列有%1個欄位，標題列有%2個！"_s.arg(r.fields.size()).arg(m_header.size()));
+    if (r.strayQuote)
+        m_faults.append(u"欄位中的引號位置錯誤！"_s);
+    m_characters.assign(r.fields.size(), 0);
+    for (size_t i = 0; i < r.fields.size(); ++i) {
+        const text::Checked checked = text::checkUtf8(r.fields[i]);
+        m_characters[i] = checked.characters;
+        if (checked.fault == text::Fault::None)
+            continue;
+        const QString column = m_header.value(qsizetype(i), QString::number(i + 1));
+        m_faults.append(checked.fault == text::Fault::Control ? u"「%1」欄含有控制字元！"_s.arg(column)
+                                                              : u"「%1」欄不是有效的UTF-8文字！"_s.arg(column));
+    }
+}
+
+QByteArrayView CheckedReader::field(qsizetype column) const
+{
+    if (column < 0 || size_t(column) >= m_record.fields.size())
+        return {};
+    return trimmed(m_record.fields[size_t(column)]);
+}
+
+qsizetype CheckedReader::characters(qsizetype column) const
+{
+    if (column < 0 || size_t(column) >= m_characters.size())
+        return 0;
+    // The white space trimmed off is one byte a character.
+    return m_characters[size_t(column)] - (m_record.fields[size_t(column)].size() - field(column).size());
+}
+
+QString CheckedReader::unterminatedQuote() const
+{
+    return m_reader.unterminatedQuote() ? u"引號未結束！"_s : QString();
+}
+
+QString rowMessage(qint64 row, const QString& text) { return u"row %1: %2"_s.arg(row).arg(text); }
 
 QString quote(const QString& field)
 {

@@ -30,7 +30,6 @@ public:
 
     // The next record; false at the end of the data.
     bool next(Record& record);
-    bool next(QStringList& fields);
     // The number of the record last read (the first is 1).
     qint64 record() const { return m_record; }
     // Bytes read so far, for progress.
@@ -44,12 +43,62 @@ private:
     QIODevice& m_device;
     QByteArray m_buffer;
     std::vector<std::pair<qsizetype, qsizetype>> m_spans;
-    Record m_record0;
     qsizetype m_at = 0;
     qint64 m_record = 0;
     bool m_first = true;
     bool m_unterminated = false;
 };
+
+// The reader of the importers: a file whose first record is a header row
+// naming its columns (trimmed, in any case, in any order), read one record
+// at a time with blank lines skipped. Each record is checked for what
+// breaks it as text rather than a rule, each fault a message of its own: a
+// column count other than the header's, a stray quote, bytes that are not
+// UTF-8 and a control character other than tab. The fields of a record
+// without faults are UTF-8 text, their lengths counted in characters as the
+// database counts them.
+class CheckedReader {
+public:
+    explicit CheckedReader(QIODevice& device);
+
+    // Reads the header row; false when the file has none.
+    bool readHeader();
+    const QStringList& header() const { return m_header; }
+    // The file column named `name`, -1 when the header has none.
+    qsizetype column(const QString& name) const { return m_header.indexOf(name); }
+
+    // The next record that is not a blank line; false at the end of the data.
+    bool next();
+    // The record's number in the file, the header row being 1.
+    qint64 row() const { return m_reader.record(); }
+    // What breaks the record ("本列有3個欄位，標題列有4個！" and the like);
+    // empty when nothing does.
+    const QStringList& faults() const { return m_faults; }
+    // A field of the record without its surrounding white space (empty for
+    // a column the record does not have), as bytes or as text.
+    QByteArrayView field(qsizetype column) const;
+    QString text(qsizetype column) const { return QString::fromUtf8(field(column)); }
+    // The characters of field(column).
+    qsizetype characters(qsizetype column) const;
+
+    // After the last record: the message for a quoted field still open at
+    // the end of the data, empty when there is none.
+    QString unterminatedQuote() const;
+    // Bytes read so far, for progress.
+    qint64 position() const { return m_reader.position(); }
+
+private:
+    void check();
+
+    Reader m_reader;
+    Record m_record;
+    QStringList m_header;
+    QStringList m_faults;
+    std::vector<qsizetype> m_characters;
+};
+
+// "row N: message", as the importers report a refused row.
+QString rowMessage(qint64 row, const QString& text);
 
 // A field as written into a record: quoted when it holds a comma, a quote
 // or a line break.

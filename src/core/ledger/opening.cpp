@@ -322,16 +322,12 @@ Result<ImportResult> importCsv(
         if (Status s = vouchers::checkDate(date); !s)
             return s.refusal();
     }
-    csv::Reader reader(file);
-    QStringList f;
-    if (!reader.next(f))
+    csv::CheckedReader reader(file);
+    if (!reader.readHeader())
         return Refusal::rule(kCaption, u"The file is empty: a header row is needed."_s);
-    QStringList header;
-    for (const QString& h : std::as_const(f))
-        header.append(h.trimmed().toLower());
     QList<qsizetype> at;
     for (const QString& name : { u"account"_s, u"debit"_s, u"credit"_s }) {
-        const qsizetype i = header.indexOf(name);
+        const qsizetype i = reader.column(name);
         if (i < 0)
             return Refusal::rule(kCaption, u"The header row has no column \"%1\"."_s.arg(name));
         at.append(i);
@@ -340,29 +336,33 @@ Result<ImportResult> importCsv(
     ImportResult result;
     QList<vouchers::Line> lines;
     QHash<QString, Result<accounts::Account>> known;
-    while (reader.next(f)) {
-        if (f.size() == 1 && f.first().trimmed().isEmpty())
+    while (reader.next()) {
+        const qint64 row = reader.row();
+        auto refuse = [&](const QString& text) { result.refusals.append(csv::rowMessage(row, text)); };
+        if (!reader.faults().isEmpty()) {
+            for (const QString& fault : reader.faults())
+                refuse(fault);
             continue;
-        const qint64 row = reader.record();
-        const QString code = f.value(at[0]).trimmed();
+        }
+        const QString code = reader.text(at[0]);
         auto it = known.find(code);
         if (it == known.end())
             it = known.insert(code, accounts::postingAccount(db, comp, code));
         if (!*it) {
             if (it->refusal().kind == Refusal::Kind::Database)
                 return it->refusal();
-            result.refusals.append(u"row %1: %2"_s.arg(row).arg(it->refusal().text));
+            refuse(it->refusal().text);
             continue;
         }
         double amounts[2] = { 0, 0 };
         bool refused = false;
         for (int k = 0; k < 2 && !refused; ++k) {
-            const auto value = money::number(f.value(at[k + 1]).trimmed());
+            const auto value = money::number(reader.field(at[k + 1]));
             if (!value) {
-                result.refusals.append(u"row %1: 金額格式錯誤！請重新輸入！"_s.arg(row));
+                refuse(u"金額格式錯誤！請重新輸入！"_s);
                 refused = true;
             } else if (*value < 0) {
-                result.refusals.append(u"row %1: 金額需大於0！"_s.arg(row));
+                refuse(u"金額需大於0！"_s);
                 refused = true;
             } else {
                 amounts[k] = *value;
@@ -372,14 +372,14 @@ Result<ImportResult> importCsv(
             continue;
         vouchers::Line l;
         l.sn = int(lines.size()) + 1;
-        l.account = code;
+        l.account = (*it)->code;
         l.name = (*it)->name;
         l.debit = amounts[0];
         l.credit = amounts[1];
         lines.append(l);
     }
-    if (reader.unterminatedQuote())
-        result.refusals.append(u"row %1: 引號未結束！"_s.arg(reader.record()));
+    if (const QString unclosed = reader.unterminatedQuote(); !unclosed.isEmpty())
+        result.refusals.append(csv::rowMessage(reader.row(), unclosed));
     if (!result.refusals.isEmpty())
         return result;
 

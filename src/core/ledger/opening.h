@@ -71,8 +71,11 @@ Result<vouchers::Voucher> remove(const QSqlDatabase& db, const QString& comp, co
 Result<reports::ReportData> printData(const QSqlDatabase& db, const QString& comp);
 
 // Opening balances from a UTF-8 CSV file with a header row naming the columns
-// account,debit,credit (in any order). Every row is checked (a posting
-// account, amounts that are numbers not below 0; rows of zeros are skipped);
+// account,debit,credit (in any order), read as the voucher import reads its
+// file (csv::CheckedReader: a row with a column count other than the
+// header's, a stray quote, bytes that are not UTF-8 or a control character
+// is refused). Every row is checked (a posting account, amounts that are
+// numbers not below 0; rows of zeros are skipped);
 // when no row is refused the voucher's lines are replaced by the file's rows,
 // dated `date` when it is not empty, saved, and "開帳" runs, all in one
 // transaction. Refused rows come back as "row N: message" (row 1 is the

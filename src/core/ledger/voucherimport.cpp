@@ -3,7 +3,6 @@
 #include "core/common/csv.h"
 #include "core/common/dates.h"
 #include "core/common/money.h"
-#include "core/common/text.h"
 #include "core/db/audit.h"
 #include "core/db/batchinsert.h"
 #include "core/db/database.h"
@@ -46,18 +45,6 @@ using BytesMap = std::unordered_map<std::string, T, BytesHash, std::equal_to<>>;
 using BytesSet = std::unordered_set<std::string, BytesHash, std::equal_to<>>;
 
 std::string_view view(QByteArrayView b) { return { b.data(), size_t(b.size()) }; }
-
-QByteArrayView trimmed(QByteArrayView b)
-{
-    qsizetype from = 0;
-    qsizetype to = b.size();
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
-    while (from < to && space(b.at(from)))
-        ++from;
-    while (to > from && space(b.at(to - 1)))
-        --to;
-    return b.sliced(from, to - from);
-}
 
 // "yyyy/MM/dd" read from bytes; an invalid date when the text is not one.
 QDate dateOf(QByteArrayView b)
@@ -117,7 +104,6 @@ private:
 
     Status pass(bool writing);
     void refuse(qint64 row, const QString& text);
-    bool checkRow(const csv::Record& record, qint64 row);
     Status startGroup(const QByteArrayView* v, qint64 row, bool refused);
     void addLine(const QByteArrayView* v, qint64 row);
     Status finishGroup(bool writing);
@@ -140,13 +126,12 @@ private:
     QString m_today;
 
     QList<int> m_at; // file column of each Column
-    QStringList m_header;
     ImportResult m_result;
     std::optional<Refusal> m_failure; // a database failure stops everything
 
     Group m_group;
     QByteArray m_texts;
-    std::vector<qsizetype> m_characters; // of each field of the row
+    const csv::CheckedReader* m_reader = nullptr; // of the pass running
 
     BytesMap<AccountEntry> m_accounts;
     BytesMap<std::optional<Currency>> m_currencies;
@@ -246,7 +231,7 @@ void Importer::refuse(qint64 row, const QString& text)
 {
     ++m_result.refusedRows;
     if (m_result.refusals.size() < kMaxReported)
-        m_result.refusals.append(u"row %1: %2"_s.arg(row).arg(text));
+        m_result.refusals.append(csv::rowMessage(row, text));
 }
 
 Importer::Span Importer::keep(QByteArrayView text)
@@ -258,16 +243,13 @@ Importer::Span Importer::keep(QByteArrayView text)
 
 Status Importer::pass(bool writing)
 {
-    csv::Reader reader(m_file);
-    csv::Record record;
-    if (!reader.next(record))
+    csv::CheckedReader reader(m_file);
+    m_reader = &reader;
+    if (!reader.readHeader())
         return Refusal::rule(u"資料錯誤"_s, u"The file is empty: a header row is needed."_s);
-    m_header.clear();
-    for (QByteArrayView f : record.fields)
-        m_header.append(QString::fromUtf8(f).trimmed().toLower());
     m_at.clear();
     for (const QString& name : importColumns()) {
-        const qsizetype at = m_header.indexOf(name);
+        const qsizetype at = reader.column(name);
         if (at < 0)
             return Refusal::rule(u"資料錯誤"_s, u"The header row has no column \"%1\"."_s.arg(name));
         m_at.append(int(at));
@@ -288,15 +270,13 @@ Status Importer::pass(bool writing)
 
     bool open = false;
     QByteArrayView v[kColumns];
-    while (reader.next(record)) {
-        if (record.fields.size() == 1 && trimmed(record.fields.front()).isEmpty())
-            continue; // a blank line
-        const qint64 row = reader.record();
-        const bool rowRefused = !checkRow(record, row);
-        for (int c = 0; c < kColumns; ++c) {
-            const size_t at = size_t(m_at.at(c));
-            v[c] = at < record.fields.size() ? trimmed(record.fields[at]) : QByteArrayView();
-        }
+    while (reader.next()) {
+        const qint64 row = reader.row();
+        for (const QString& fault : reader.faults())
+            refuse(row, fault);
+        const bool rowRefused = !reader.faults().isEmpty();
+        for (int c = 0; c < kColumns; ++c)
+            v[c] = reader.field(m_at.at(c));
         if (!open || view(v[Key]) != m_group.key) {
             if (open) {
                 if (Status s = finishGroup(writing); !s)
@@ -325,39 +305,11 @@ Status Importer::pass(bool writing)
         if (m_progress && (row & 0x3fff) == 0)
             m_progress(m_doneBefore + reader.position(), m_total);
     }
-    if (reader.unterminatedQuote())
-        refuse(reader.record(), u"引號未結束！"_s);
+    if (const QString unclosed = reader.unterminatedQuote(); !unclosed.isEmpty())
+        refuse(reader.row(), unclosed);
     if (open)
         return finishGroup(writing);
     return {};
-}
-
-// What breaks the row as text: its width, stray quotes, bytes that are not
-// UTF-8 and control characters. Counts the characters of each field.
-bool Importer::checkRow(const csv::Record& record, qint64 row)
-{
-    bool good = true;
-    if (record.fields.size() != size_t(m_header.size())) {
-        refuse(row, u"本列有%1個欄位，標題列有%2個！"_s.arg(record.fields.size()).arg(m_header.size()));
-        good = false;
-    }
-    if (record.strayQuote) {
-        refuse(row, u"欄位中的引號位置錯誤！"_s);
-        good = false;
-    }
-    m_characters.assign(record.fields.size(), 0);
-    for (size_t i = 0; i < record.fields.size(); ++i) {
-        const text::Checked checked = text::checkUtf8(record.fields[i]);
-        m_characters[i] = checked.characters;
-        if (checked.fault == text::Fault::None)
-            continue;
-        const QString column = m_header.value(qsizetype(i), QString::number(i + 1));
-        refuse(row,
-            checked.fault == text::Fault::Control ? u"「%1」欄含有控制字元！"_s.arg(column)
-                                                  : u"「%1」欄不是有效的UTF-8文字！"_s.arg(column));
-        good = false;
-    }
-    return good;
 }
 
 Status Importer::startGroup(const QByteArrayView* v, qint64 row, bool refused)
@@ -423,7 +375,7 @@ Status Importer::startGroup(const QByteArrayView* v, qint64 row, bool refused)
         else
             setCurrency(voucher, ***c);
     }
-    if (m_characters.at(size_t(m_at.at(Summary))) > kTextLength)
+    if (m_reader->characters(m_at.at(Summary)) > kTextLength)
         refuse(u"傳票摘要不可超過%1個字！"_s.arg(kTextLength));
     return {};
 }
@@ -480,9 +432,9 @@ void Importer::addLine(const QByteArrayView* v, qint64 row)
         if (!*there)
             refuse(u"無此客戶編號，請重新輸入！"_s);
     }
-    if (m_characters.at(size_t(m_at.at(LineSummary))) > kTextLength)
+    if (m_reader->characters(m_at.at(LineSummary)) > kTextLength)
         refuse(u"科目摘要不可超過%1個字！"_s.arg(kTextLength));
-    if (m_characters.at(size_t(m_at.at(SourceNo))) > kTextLength)
+    if (m_reader->characters(m_at.at(SourceNo)) > kTextLength)
         refuse(u"原始單號不可超過%1個字！"_s.arg(kTextLength));
 
     if (refused) {

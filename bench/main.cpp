@@ -7,6 +7,7 @@
 
 #include "cashierbench.h"
 
+#include "core/app/backup.h"
 #include "core/app/linkfile.h"
 #include "core/common/csv.h"
 #include "core/db/database.h"
@@ -222,6 +223,7 @@ int main(int argc, char** argv)
     parser.addOption({ u"banks"_s, u"Bank accounts of the cashier step (default 20)."_s, u"n"_s, u"20"_s });
     parser.addOption({ u"reports"_s, u"Also time the ledgers and the journal, and render the journal to PDF and XLSX "
                                      "in a temporary folder (templates from the program folder)."_s });
+    parser.addOption({ u"no-backup"_s, u"Leave out the backup and restore of the books."_s });
     parser.addOption({ u"print-months"_s, u"--reports: the journal printed covers the first N months (default 12)."_s,
         u"N"_s, u"12"_s });
     parser.process(app);
@@ -232,29 +234,31 @@ int main(int argc, char** argv)
     const QString dir = parser.isSet(u"keep"_s) ? parser.value(u"keep"_s) : temp.path();
 
     QSqlDatabase db;
+    ConnectionParams booksParams; // the books, as link.txt would name them (for the backup step)
     if (parser.isSet(u"postgres"_s)) {
-        ConnectionParams params;
-        params.kind = ConnectionParams::Kind::Server;
+        booksParams.kind = ConnectionParams::Kind::Server;
         for (const QString& part : parser.value(u"postgres"_s).split(u' ', Qt::SkipEmptyParts)) {
             const QString key = part.section(u'=', 0, 0);
             const QString value = part.section(u'=', 1);
             if (key == u"host"_s)
-                params.host = value;
+                booksParams.host = value;
             else if (key == u"port"_s)
-                params.port = value.toInt();
+                booksParams.port = value.toInt();
             else if (key == u"dbname"_s)
-                params.database = value;
+                booksParams.database = value;
             else if (key == u"user"_s)
-                params.user = value;
+                booksParams.user = value;
             else if (key == u"password"_s) {
-                params.password = value;
-                params.withPassword = true;
+                booksParams.password = value;
+                booksParams.withPassword = true;
             }
         }
-        db = must(u"open"_s, openDatabase(params, u"bench"_s, dir));
+        db = must(u"open"_s, openDatabase(booksParams, u"bench"_s, dir));
     } else {
         QFile::remove(dir + u"/bench.db"_s);
         db = must(u"open"_s, openSqliteFile(dir + u"/bench.db"_s, u"bench"_s));
+        booksParams.kind = ConnectionParams::Kind::Desktop;
+        booksParams.database = dir + u"/bench.db"_s;
     }
     QElapsedTimer clock;
     clock.start();
@@ -365,6 +369,19 @@ int main(int argc, char** argv)
         const auto findings = must(name,
             vouchercheck::run(db, { kComp, u"admin"_s, QString::fromUtf8(vouchercheck::kReportKind) }, kind));
         figure(name, clock.nsecsElapsed() / 1e9, findings.size());
+    }
+
+    // The backup of the whole books (korvessa-cli backup), then its restore
+    // (korvessa-cli restore: the books kept first, then written back).
+    if (!parser.isSet(u"no-backup"_s)) {
+        restart(clock);
+        const auto made = must(u"backup"_s, backup::makeBackup(booksParams, dir));
+        figure(u"backup (%1 MB)"_s.arg(made.bytes / 1048576), clock.nsecsElapsed() / 1e9, imported.lines);
+        restart(clock);
+        const auto restored = must(u"restore"_s, backup::restoreBackup(booksParams, dir, made.file));
+        figure(u"restore (the replaced books kept first)"_s, clock.nsecsElapsed() / 1e9, imported.lines);
+        QFile::remove(made.file);
+        QFile::remove(restored.keptFile);
     }
 
     // Adjusting instalments of the year after the books, one template, all

@@ -11,7 +11,8 @@ KORVESSA_PACKAGES=(
     qt6-charts-dev libgl-dev qt6-translations-l10n
     libkainjow-mustache-dev libxlsxwriter-dev libpoppler-qt6-dev unzip libsodium-dev
     fonts-noto-cjk fonts-arphic-uming
-    postgresql sqlite3 xvfb xauth
+    postgresql postgresql-client sqlite3 xvfb xauth
+    dpkg-dev appstream
     libsqlite3-dev libpq-dev
     clang libclang-rt-14-dev
 )

@@ -93,6 +93,9 @@ const QList<IndexDef>& indexes()
         { u"ux_period_log_seq"_s, u"period_log"_s, u"comp, pl_seq"_s, true, {} },
         { u"ux_month_change"_s, u"month_change"_s, u"comp, mc_mon"_s, true, {} },
         { u"ux_post_run"_s, u"post_run"_s, u"comp, pr_mon, pr_kind"_s, true, {} },
+        // One voucher per document of another system.
+        { u"ux_finc_link_key"_s, u"finc_link"_s, u"comp, link_system, link_table, link_key"_s, true, {} },
+        { u"ix_finc_link_no"_s, u"finc_link"_s, u"comp, finc_no"_s, false, {} },
     };
     return list;
 }

@@ -511,6 +511,16 @@ const QList<TableDef>& schemaTables()
             { u"pr_at"_s, ColumnType::Text, 19 },
             { u"pr_user"_s, ColumnType::Text, 50 },
         } },
+        // Ours: the documents of other systems made into vouchers, written with
+        // the voucher, so that a document whose mark in its own database was
+        // not written is marked again instead of getting a second voucher.
+        { u"finc_link"_s, {
+            { u"comp"_s, ColumnType::Text, 50 },
+            { u"link_system"_s, ColumnType::Text, 50 },
+            { u"link_table"_s, ColumnType::Text, 50 },
+            { u"link_key"_s, ColumnType::Text, 255 },
+            { u"finc_no"_s, ColumnType::Text, 50 },
+        } },
     };
     return tables;
 }

@@ -122,9 +122,15 @@ struct BatchOutcome {
     QStringList labels;
     int skipped = 0;
     QList<RefusedDocument> refused;
+    // Linked documents to mark in their own database after the commit: the
+    // document's index and its voucher; `remarked` of them had their voucher
+    // from an earlier run.
+    QList<std::pair<int, QString>> sourceMarks;
+    int remarked = 0;
 };
 
-QString keyOf(const vouchers::Voucher& v) { return v.comp + u'\x1f' + v.date; }
+const QString kLinkCondition
+    = u"comp = :comp and link_system = :link_system and link_table = :link_table and link_key = :link_key"_s;
 
 // The first date of the voucher in a closed period, if any.
 std::optional<QString> closedDate(const vouchers::Voucher& v, const QString& through)
@@ -136,8 +142,21 @@ std::optional<QString> closedDate(const vouchers::Voucher& v, const QString& thr
     return std::nullopt;
 }
 
-Result<BatchOutcome> writeBatch(const QSqlDatabase& db, const QList<Document>& documents, const QList<Checked>& batch,
-    const Options& options)
+void bindLink(QSqlQuery& q, const QString& comp, const Link& link)
+{
+    q.bindValue(u":comp"_s, comp);
+    q.bindValue(u":link_system"_s, link.system);
+    q.bindValue(u":link_table"_s, link.table);
+    q.bindValue(u":link_key"_s, link.key);
+}
+
+QString keyOf(const vouchers::Voucher& v)
+{
+    return v.comp + u'\x1f' + v.date;
+}
+
+Result<BatchOutcome> writeBatch(
+    const QSqlDatabase& db, const QList<Document>& documents, const QList<Checked>& batch, const Options& options)
 {
     BatchOutcome outcome;
     Transaction tx(db);
@@ -172,6 +191,8 @@ Result<BatchOutcome> writeBatch(const QSqlDatabase& db, const QList<Document>& d
 
     // One prepared mark statement per source table and condition.
     std::map<QString, std::unique_ptr<QSqlQuery>> marks;
+    std::unique_ptr<QSqlQuery> findLink;
+    std::unique_ptr<BatchInsert> links;
     std::unique_ptr<BatchInsert> lines;
     std::unique_ptr<BatchInsert> headers;
     for (const Checked& c : batch) {
@@ -186,26 +207,54 @@ Result<BatchOutcome> writeBatch(const QSqlDatabase& db, const QList<Document>& d
             outcome.refused.append({ doc.label, number.refusal().text });
             continue;
         }
-        const QString text = u"update "_s + doc.table + u" set finc_no = :finc_no where "_s + doc.condition
-            + u" and coalesce(finc_no, '') = ''"_s;
-        auto& mark = marks[text];
-        if (!mark) {
-            mark = std::make_unique<QSqlQuery>(db);
-            if (!mark->prepare(text))
+        if (doc.link) {
+            // The link is the compare-and-set of a document in another
+            // database: a document linked already gets its voucher again.
+            if (!findLink) {
+                findLink = std::make_unique<QSqlQuery>(db);
+                if (!findLink->prepare(u"select finc_no from finc_link where "_s + kLinkCondition))
+                    return Refusal::database(findLink->lastError().text());
+            }
+            bindLink(*findLink, c.voucher.comp, *doc.link);
+            if (!findLink->exec())
+                return Refusal::database(findLink->lastError().text());
+            if (findLink->next()) {
+                outcome.sourceMarks.append({ c.index, findLink->value(0).toString() });
+                ++outcome.remarked;
+                findLink->finish();
+                continue;
+            }
+            findLink->finish();
+            if (!links) {
+                links = std::make_unique<BatchInsert>(db, u"finc_link"_s,
+                    QStringList { u"comp"_s, u"link_system"_s, u"link_table"_s, u"link_key"_s, u"finc_no"_s });
+            }
+            if (Status s = links->add({ c.voucher.comp, doc.link->system, doc.link->table, doc.link->key, *number });
+                !s)
+                return s.refusal();
+            outcome.sourceMarks.append({ c.index, *number });
+        } else {
+            const QString text = u"update "_s + doc.table + u" set finc_no = :finc_no where "_s + doc.condition
+                + u" and coalesce(finc_no, '') = ''"_s;
+            auto& mark = marks[text];
+            if (!mark) {
+                mark = std::make_unique<QSqlQuery>(db);
+                if (!mark->prepare(text))
+                    return Refusal::database(mark->lastError().text());
+            }
+            mark->bindValue(u":finc_no"_s, *number);
+            for (const auto& [name, value] : doc.params)
+                mark->bindValue(name, value);
+            if (!mark->exec())
                 return Refusal::database(mark->lastError().text());
+            const int marked = mark->numRowsAffected();
+            if (marked == 0) {
+                ++outcome.skipped;
+                continue;
+            }
+            if (marked > 1)
+                return Refusal::rule(kCaption, u"原始資料不只一筆，無法對應傳票！"_s);
         }
-        mark->bindValue(u":finc_no"_s, *number);
-        for (const auto& [name, value] : doc.params)
-            mark->bindValue(name, value);
-        if (!mark->exec())
-            return Refusal::database(mark->lastError().text());
-        const int marked = mark->numRowsAffected();
-        if (marked == 0) {
-            ++outcome.skipped;
-            continue;
-        }
-        if (marked > 1)
-            return Refusal::rule(kCaption, u"原始資料不只一筆，無法對應傳票！"_s);
         sequence.insert(key, sequence.value(key) + 1);
 
         vouchers::Voucher v = c.voucher;
@@ -247,6 +296,10 @@ Result<BatchOutcome> writeBatch(const QSqlDatabase& db, const QList<Document>& d
         outcome.numbers.append(v.number);
         outcome.labels.append(doc.label);
     }
+    if (links) {
+        if (Status s = links->finish(); !s)
+            return s.refusal();
+    }
     if (lines) {
         if (Status s = lines->finish(); !s)
             return s.refusal();
@@ -269,21 +322,73 @@ Result<BatchOutcome> writeBatch(const QSqlDatabase& db, const QList<Document>& d
     return outcome;
 }
 
+// Marks the linked documents of a committed batch in their own database, in
+// one transaction there. A mark that cannot be written leaves its document
+// listed: the voucher is made, and the next run marks it from the link.
+Status markSources(
+    const QList<Document>& documents, const BatchOutcome& outcome, const Options& options, Summary& summary)
+{
+    if (outcome.sourceMarks.isEmpty())
+        return {};
+    if (options.beforeSourceMarks) {
+        if (Status s = options.beforeSourceMarks(); !s)
+            return s;
+    }
+    auto unmarked = [&](const QString& reason) {
+        for (const auto& [index, number] : outcome.sourceMarks) {
+            summary.refused.append({ documents.at(index).label,
+                u"傳票 %1 已產生，但無法在來源資料寫入傳票編號（再次拋轉會補上）：%2"_s.arg(number, reason) });
+        }
+    };
+    Transaction tx(options.source);
+    if (!tx.started()) {
+        unmarked(tx.started().refusal().text);
+        return {};
+    }
+    std::map<QString, std::unique_ptr<QSqlQuery>> marks;
+    for (const auto& [index, number] : outcome.sourceMarks) {
+        const Document& doc = documents.at(index);
+        const QString text = u"update "_s + doc.table + u" set finc_no = :finc_no where "_s + doc.condition
+            + u" and coalesce(finc_no, '') = ''"_s;
+        auto& mark = marks[text];
+        if (!mark) {
+            mark = std::make_unique<QSqlQuery>(options.source);
+            if (!mark->prepare(text)) {
+                unmarked(mark->lastError().text());
+                return {};
+            }
+        }
+        mark->bindValue(u":finc_no"_s, number);
+        for (const auto& [name, value] : doc.params)
+            mark->bindValue(name, value);
+        if (!mark->exec()) {
+            unmarked(mark->lastError().text());
+            return {};
+        }
+    }
+    marks.clear();
+    if (Status s = tx.commit(); !s)
+        unmarked(s.refusal().text);
+    return {};
+}
+
 void apply(Summary& summary, const BatchOutcome& outcome)
 {
     summary.made += int(outcome.numbers.size());
     summary.numbers += outcome.numbers;
     summary.skipped += outcome.skipped;
+    summary.remarked += outcome.remarked;
     summary.refused += outcome.refused;
 }
 
 // Writes a batch; when the database refuses it, writes its documents one by
-// one, so that only the one at fault is refused.
-void write(const QSqlDatabase& db, const QList<Document>& documents, const QList<Checked>& batch,
+// one, so that only the one at fault is refused. A refusal only from
+// Options::beforeSourceMarks.
+Status write(const QList<Document>& documents, const QSqlDatabase& db, const QList<Checked>& batch,
     const Options& options, Summary& summary)
 {
     if (batch.isEmpty())
-        return;
+        return {};
     auto outcome = writeBatch(db, documents, batch, options);
     // A document alone is tried once more: another writer may have taken its
     // number between the look-up and the insert.
@@ -291,14 +396,17 @@ void write(const QSqlDatabase& db, const QList<Document>& documents, const QList
         outcome = writeBatch(db, documents, batch, options);
     if (outcome) {
         apply(summary, *outcome);
-        return;
+        return markSources(documents, *outcome, options, summary);
     }
     if (batch.size() == 1) {
         summary.refused.append({ documents.at(batch.first().index).label, outcome.refusal().text });
-        return;
+        return {};
     }
-    for (const Checked& c : batch)
-        write(db, documents, { c }, options, summary);
+    for (const Checked& c : batch) {
+        if (Status s = write(documents, db, { c }, options, summary); !s)
+            return s;
+    }
+    return {};
 }
 
 } // namespace
@@ -310,9 +418,14 @@ QString Summary::text() const
         text = u"拋轉完畢!\n產生傳票 %1 張"_s.arg(made);
         if (skipped > 0)
             text += u"，略過已拋轉 %1 筆"_s.arg(skipped);
+        if (remarked > 0)
+            text += u"，補上傳票編號 %1 筆"_s.arg(remarked);
         return text;
     }
-    text = u"拋轉未全部完成：產生傳票 %1 張，略過已拋轉 %2 筆，無法拋轉 %3 筆"_s.arg(made).arg(skipped).arg(refused.size());
+    text = u"拋轉未全部完成：產生傳票 %1 張，略過已拋轉 %2 筆，無法拋轉 %3 筆"_s.arg(made).arg(skipped).arg(
+        refused.size());
+    if (remarked > 0)
+        text += u"，補上傳票編號 %1 筆"_s.arg(remarked);
     if (cancelled)
         text += u"\n已中斷，尚有 %1 筆未處理"_s.arg(notReached);
     for (const RefusedDocument& r : refused)
@@ -364,11 +477,13 @@ Result<Summary> generate(const QSqlDatabase& db, const QList<Document>& document
         }
         batch.append(checked);
         if (batch.size() >= batchSize) {
-            write(db, documents, batch, options, summary);
+            if (Status s = write(documents, db, batch, options, summary); !s)
+                return s.refusal();
             batch.clear();
         }
     }
-    write(db, documents, batch, options, summary);
+    if (Status s = write(documents, db, batch, options, summary); !s)
+        return s.refusal();
     if (options.progress && !summary.cancelled)
         options.progress(total, total);
     return summary;
@@ -405,6 +520,28 @@ Status lockNumbering(const QSqlDatabase& db, const QString& comp, const QString&
     // The same key lock as voucher entry and the import take for the
     // numbers of a month, so that all of them wait for one another.
     return vouchers::lockNumbers(db, comp, { vouchers::numberPrefix(date) });
+}
+
+Result<std::optional<QString>> linkedVoucher(const QSqlDatabase& db, const QString& comp, const Link& link)
+{
+    auto found = sql::scalar(db, u"select finc_no from finc_link where "_s + kLinkCondition,
+        { { u":comp"_s, comp }, { u":link_system"_s, link.system }, { u":link_table"_s, link.table },
+            { u":link_key"_s, link.key } });
+    if (!found)
+        return found.refusal();
+    if (found->isNull())
+        return std::optional<QString>();
+    return std::optional<QString>(found->toString());
+}
+
+Status removeLink(const QSqlDatabase& db, const QString& comp, const Link& link)
+{
+    auto removed = sql::execute(db, u"delete from finc_link where "_s + kLinkCondition,
+        { { u":comp"_s, comp }, { u":link_system"_s, link.system }, { u":link_table"_s, link.table },
+            { u":link_key"_s, link.key } });
+    if (!removed)
+        return removed.refusal();
+    return {};
 }
 
 } // namespace korvessa::transfer

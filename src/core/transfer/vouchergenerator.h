@@ -34,6 +34,20 @@ namespace korvessa::transfer {
 // written again one document per transaction, so that the document at fault
 // is listed and the others are made. No document ever gets two vouchers, and
 // no voucher stays without its mark.
+//
+// A document in another database (another system's, Options::source) cannot
+// be marked in the voucher's transaction. Its `link` is recorded instead: a
+// row of ours in finc_link (company, system, source table, source key,
+// voucher number), unique per document, written with the voucher. The
+// source row is marked after the commit. A run that stopped between the two
+// commits is mended by the next one: a document whose link exists gets the
+// linked number again instead of a second voucher.
+struct Link {
+    QString system; // the source system's folder name
+    QString table; // the source table
+    QString key; // identifies the one source row
+};
+
 struct Document {
     // How the summary names the document ("2024/01/15 ADJ-01").
     QString label;
@@ -46,6 +60,9 @@ struct Document {
     QString table;
     QString condition;
     SqlParams params;
+    // Set for a document of Options::source: the mark is then made there,
+    // after the voucher and this link are committed.
+    std::optional<Link> link;
     // Set by the module when the voucher could not be built (a currency
     // missing from the currency table …); the document is refused with it.
     std::optional<QString> refusal;
@@ -59,6 +76,9 @@ struct RefusedDocument {
 struct Summary {
     int made = 0; // vouchers written
     int skipped = 0; // documents that had a voucher already
+    // Documents of another database whose voucher an earlier run made but
+    // could not mark in their source: marked now, with that voucher.
+    int remarked = 0;
     QList<RefusedDocument> refused;
     QStringList numbers; // the vouchers written, in document order
     bool cancelled = false;
@@ -81,6 +101,13 @@ struct Options {
     // refusal undoes the transaction as a failure of the database would.
     // For tests of that failure.
     std::function<Status(const QStringList& labels)> beforeCommit;
+    // The database of the documents that carry a link.
+    QSqlDatabase source;
+    // Runs after a transaction's commit, before its linked documents are
+    // marked in `source`; a refusal ends the run there with that refusal,
+    // leaving them unmarked, as a crash between the two commits would. For
+    // tests of that crash.
+    std::function<Status()> beforeSourceMarks;
 };
 
 // Turns the documents into vouchers as described above, in the order
@@ -99,5 +126,11 @@ Status clearMark(const QSqlDatabase& db, const QString& comp, const QString& num
 // The voucher-numbering lock of a company's date, held until the
 // transaction ends: two writers numbering the same date wait for each other.
 Status lockNumbering(const QSqlDatabase& db, const QString& comp, const QString& date);
+
+// The voucher number a linked document was given, if any.
+Result<std::optional<QString>> linkedVoucher(const QSqlDatabase& db, const QString& comp, const Link& link);
+
+// Forgets a linked document's voucher (finc_link), in the caller's unit of work.
+Status removeLink(const QSqlDatabase& db, const QString& comp, const Link& link);
 
 } // namespace korvessa::transfer

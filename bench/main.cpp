@@ -6,6 +6,7 @@
 // them in the same run.
 
 #include "cashierbench.h"
+#include "otherbench.h"
 
 #include "core/app/backup.h"
 #include "core/app/linkfile.h"
@@ -221,6 +222,9 @@ int main(int argc, char** argv)
     parser.addOption({ u"movements"_s, u"Bank movements of the cashier step (default 1000000, 0 for none)."_s, u"n"_s,
         u"1000000"_s });
     parser.addOption({ u"banks"_s, u"Bank accounts of the cashier step (default 20)."_s, u"n"_s, u"20"_s });
+    parser.addOption({ u"documents"_s, u"Sales of another system to transfer into vouchers, dated the year before the "
+                                       "books (default 50000, 0 for none)."_s,
+        u"n"_s, u"50000"_s });
     parser.addOption({ u"reports"_s, u"Also time the ledgers and the journal, and render the journal to PDF and XLSX "
                                      "in a temporary folder (templates from the program folder)."_s });
     parser.addOption({ u"no-backup"_s, u"Leave out the backup and restore of the books."_s });
@@ -270,6 +274,9 @@ int main(int argc, char** argv)
     const qint64 movements = parser.value(u"movements"_s).toLongLong();
     if (movements > 0
         && !bench::runCashier(db, kComp, movements, std::max(1, parser.value(u"banks"_s).toInt()), year, figure))
+        return 1;
+    const int documents = parser.value(u"documents"_s).toInt();
+    if (documents > 0 && !bench::runOtherSystems(db, kComp, dir, documents, year - 1, figure))
         return 1;
     if (lines <= 0) {
         out << u"peak memory "_s << peakMegabytes() << u" MB"_s << Qt::endl;

@@ -231,13 +231,22 @@ const QList<Command>& commands()
             "and unpaid-notes (未兌現明細表 B502): type,number,note_number[,received],counterparty,name,currency,"
             "amount,due,collection_bank,drawing_bank,state; --from/--to are due dates."_s,
             reportCommand, reportOptions },
-        { u"transfer"_s, u"Turn due adjusting instalments into vouchers"_s,
-            u"korvessa-cli transfer adjusting [--from yyyy/MM/dd] [--to yyyy/MM/dd]\n\n"
-            "Transfers the instalments of the adjusting templates dated from --from to --to that have no voucher "
-            "yet, as \"拋轉傳票\" of 調整分錄拋轉 does: one transfer voucher each, built from its template's lines, "
-            "numbered by its date, and the instalment marked with its number in the same transaction. Prints the "
-            "summary (made, skipped, refused with the reason of each) and exits with 1 when a document was refused. "
-            "Needs the rights of the adjusting transfer (C207) to add and save."_s,
+        { u"transfer"_s, u"Turn due adjusting instalments or other systems' documents into vouchers"_s,
+            u"korvessa-cli transfer adjusting [--from yyyy/MM/dd] [--to yyyy/MM/dd]\n"
+            "korvessa-cli transfer other SYSTEM --company SOURCE_COMPANY [--from yyyy/MM/dd] [--to yyyy/MM/dd] "
+            "[--kind K] [--books-company NAME]\n\n"
+            "adjusting: transfers the instalments of the adjusting templates dated from --from to --to that have no "
+            "voucher yet, as \"拋轉傳票\" of 調整分錄拋轉 does: one transfer voucher each, built from its template's "
+            "lines, numbered by its date, and the instalment marked with its number in the same transaction. Needs "
+            "the rights of the adjusting transfer (C207) to add and save.\n\n"
+            "other: transfers the documents of the source company SOURCE_COMPANY in the database of the system "
+            "installed beside the program folder (SYSTEM is its folder name: shop, repair, community, sales, member, "
+            "furniture, apparel, kindergarten, booking, care, freight, florist, carrental, leasing, beauty, skincare, "
+            "carrepair), as \"拋轉\" of 傳票轉入 does: every kind of every page of the system, or only --kind K. The "
+            "vouchers go to the books' company --books-company (default: the last one signed in to). Needs the rights "
+            "of 傳票轉入 (C204) to add and save.\n\n"
+            "Both print the generator's summary (made, skipped, refused with the reason of each) and exit with 1 when "
+            "a document was refused."_s,
             transferCommand, transferOptions },
         { u"backup"_s, u"Back up the books into a file"_s,
             u"korvessa-cli backup [-o FILE]\n\n"
@@ -304,7 +313,8 @@ void addSignInOptions(QCommandLineParser& parser)
         u"user"_s });
 }
 
-std::optional<SignedIn> openSignedIn(QCommandLineParser& parser, const QString& programCode, Io& io)
+std::optional<SignedIn> openSignedIn(
+    QCommandLineParser& parser, const QString& programCode, Io& io, const std::optional<QString>& company)
 {
     auto db = openBooksOrExplain(io, false);
     if (!db)
@@ -313,7 +323,8 @@ std::optional<SignedIn> openSignedIn(QCommandLineParser& parser, const QString& 
         printRefusal(io, s.refusal());
         return std::nullopt;
     }
-    auto session = signIn(*db, { parser.value(u"company"_s), parser.value(u"user"_s) }, programCode, io);
+    auto session
+        = signIn(*db, { company.value_or(parser.value(u"company"_s)), parser.value(u"user"_s) }, programCode, io);
     if (!session) {
         printRefusal(io, session.refusal());
         return std::nullopt;

@@ -22,7 +22,9 @@ struct SignedIn {
     QSqlDatabase db;
     Session session;
 };
-std::optional<SignedIn> openSignedIn(QCommandLineParser& parser, const QString& programCode, Io& io);
+// `company` signs in to that company instead of --company's.
+std::optional<SignedIn> openSignedIn(QCommandLineParser& parser, const QString& programCode, Io& io,
+    const std::optional<QString>& company = std::nullopt);
 
 // Flushes the standard output; 0, or 1 with the system's reason on the
 // standard error when it could not be written (a full disk, a closed pipe).

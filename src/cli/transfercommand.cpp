@@ -1,9 +1,13 @@
 #include "cli/commands.h"
 
 #include "core/common/dates.h"
+#include "core/db/database.h"
 #include "core/ledger/adjustingtransfer.h"
+#include "core/transfer/otherdocuments.h"
 
 #include <QElapsedTimer>
+
+#include <memory>
 
 namespace korvessa::cli {
 
@@ -14,14 +18,106 @@ void transferOptions(QCommandLineParser& parser)
     addSignInOptions(parser);
     parser.addOption({ u"from"_s, u"The first date, yyyy/MM/dd (default: no limit)."_s, u"date"_s });
     parser.addOption({ u"to"_s, u"The last date, yyyy/MM/dd (default: no limit)."_s, u"date"_s });
-    parser.addPositionalArgument(u"kind"_s, u"adjusting: the due instalments of the adjusting templates."_s);
+    parser.addOption({ u"kind"_s, u"other: only the documents of this kind (銷貨, 應收 …)."_s, u"K"_s });
+    parser.addOption({ u"books-company"_s, u"other: the company of the books the vouchers go to."_s, u"name"_s });
+    parser.addPositionalArgument(u"kind"_s,
+        u"adjusting: the due instalments of the adjusting templates; other SYSTEM: the documents of another "
+        "system."_s);
 }
+
+namespace {
+
+std::function<bool(int, int)> progressTo(Io& io)
+{
+    auto shown = std::make_shared<int>(-1);
+    return [&io, shown](int done, int total) {
+        const int percent = total > 0 ? done * 100 / total : 100;
+        if (percent / 10 != *shown / 10 && total >= 1000) {
+            *shown = percent;
+            io.err << u"  "_s << percent << u"%"_s << Qt::endl;
+        }
+        return true;
+    };
+}
+
+// transfer other SYSTEM: every kind of every page, or the one --kind names.
+int transferOther(QCommandLineParser& parser, Io& io, const QString& folder, const QString& from, const QString& to)
+{
+    using namespace othersystems;
+    const SourceSystem* system = systemByFolder(folder);
+    if (!system) {
+        io.err << folder << u": no such system"_s << Qt::endl;
+        return 2;
+    }
+    const QString sourceComp = parser.value(u"company"_s);
+    if (sourceComp.isEmpty()) {
+        io.err << u"transfer other needs --company SOURCE_COMPANY"_s << Qt::endl;
+        return 2;
+    }
+    QList<std::pair<Page, QString>> work;
+    const QString kind = parser.value(u"kind"_s).trimmed();
+    for (Page page : system->pages) {
+        if (kind.isEmpty()) {
+            for (const QString& k : kinds(page, system->role))
+                work.append({ page, k });
+        } else if (settingsGroup(page, kind)) {
+            work.append({ page, kind });
+            break;
+        }
+    }
+    if (work.isEmpty()) {
+        io.err << u"單據別「"_s << kind << u"」不是"_s << system->entry << u"可以拋轉的單據！"_s << Qt::endl;
+        return 2;
+    }
+    auto signedIn = openSignedIn(parser, u"C204"_s, io,
+        parser.isSet(u"books-company"_s) ? std::optional(parser.value(u"books-company"_s)) : std::optional<QString>());
+    if (!signedIn)
+        return 1;
+    if (!signedIn->session.rights.can_add || !signedIn->session.rights.can_save) {
+        io.err << u"沒有新增與存檔的權限!"_s << Qt::endl;
+        return 1;
+    }
+    const Session& session = signedIn->session;
+    SourceConnection source(QString::fromLatin1(kSpareConnection));
+    if (Status s = source.open(*system, databasePath(io.workDir, *system)); !s) {
+        printRefusal(io, s.refusal());
+        return 1;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    bool refused = false;
+    for (const auto& [page, k] : work) {
+        auto listing = load(source.database(), system, page, k, sourceComp, from, to);
+        if (!listing) {
+            printRefusal(io, listing.refusal());
+            return 1;
+        }
+        transfer::Options options;
+        options.progress = progressTo(io);
+        auto summary = othersystems::transfer(
+            signedIn->db, source.database(), session.cur_comp, session.cur_username, *listing, options);
+        if (!summary) {
+            printRefusal(io, summary.refusal());
+            return 1;
+        }
+        io.out << pageCaption(page, system->role) << u" "_s << k << u": "_s << summary->text() << Qt::endl;
+        refused = refused || !summary->refused.isEmpty();
+    }
+    io.err << u"transferred in "_s << QString::number(clock.elapsed() / 1000.0, 'f', 2) << u" s"_s << Qt::endl;
+    return refused ? 1 : 0;
+}
+
+} // namespace
 
 int transferCommand(QCommandLineParser& parser, Io& io)
 {
     const QStringList args = parser.positionalArguments();
-    if (args != QStringList { u"adjusting"_s }) {
-        io.err << u"usage: korvessa-cli transfer adjusting [--from yyyy/MM/dd] [--to yyyy/MM/dd]"_s << Qt::endl;
+    const bool other = args.size() == 2 && args.first() == u"other"_s;
+    if (args != QStringList { u"adjusting"_s } && !other) {
+        io.err << u"usage: korvessa-cli transfer adjusting [--from yyyy/MM/dd] [--to yyyy/MM/dd]\n"
+                  "       korvessa-cli transfer other SYSTEM --company SOURCE_COMPANY [--from yyyy/MM/dd] "
+                  "[--to yyyy/MM/dd] [--kind K] [--books-company NAME]"_s
+               << Qt::endl;
         return 2;
     }
     const QString from = parser.value(u"from"_s);
@@ -32,6 +128,8 @@ int transferCommand(QCommandLineParser& parser, Io& io)
             return 2;
         }
     }
+    if (other)
+        return transferOther(parser, io, args.at(1), from, to);
     auto signedIn = openSignedIn(parser, u"C207"_s, io);
     if (!signedIn)
         return 1;
@@ -48,15 +146,7 @@ int transferCommand(QCommandLineParser& parser, Io& io)
         return 1;
     }
     transfer::Options options;
-    int shown = -1;
-    options.progress = [&](int done, int total) {
-        const int percent = total > 0 ? done * 100 / total : 100;
-        if (percent / 10 != shown / 10 && total >= 1000) {
-            shown = percent;
-            io.err << u"  "_s << percent << u"%"_s << Qt::endl;
-        }
-        return true;
-    };
+    options.progress = progressTo(io);
     auto summary = adjusting::transfer(signedIn->db, session.cur_comp, session.cur_username, *list, options);
     if (!summary) {
         printRefusal(io, summary.refusal());

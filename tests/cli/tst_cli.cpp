@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 #include "core/db/database.h"
 #include "core/db/sql.h"
+#include "support/sourcefixtures.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -643,6 +644,43 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.at(0).toObject().value(u"voucher"_s).toString(), u"F240131001"_s);
         QCOMPARE(rows.at(0).toObject().value(u"credit"_s).toInt(), 99);
+        closeDatabase(QString::fromLatin1(kMainConnection));
+    }
+
+    void transferOtherSystem()
+    {
+        // The program folder "app" with the point-of-sale system beside it.
+        QTemporaryDir root;
+        QTemporaryDir& dir = root;
+        const QString app = test::sources::programDir(dir.path());
+        {
+            QFile f(app + u"/link.txt"_s);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("2,x,x,x,x,");
+        }
+        QCOMPARE(runCli(app, { u"init"_s }).code, 0);
+        QVERIFY(test::sources::makeShop(dir.path()).ok());
+        qputenv("KORVESSA_PASSWORD", "admin");
+        const QStringList other = { u"transfer"_s, u"other"_s, u"shop"_s, u"--user"_s, u"admin"_s,
+            u"--books-company"_s, u"示範公司"_s };
+        QCOMPARE(runCli(app, other).code, 2); // no source company
+        QCOMPARE(runCli(app, QStringList { u"transfer"_s, u"other"_s, u"nosuch"_s, u"--company"_s, u"x"_s }).code, 2);
+        QCOMPARE(runCli(app, other + QStringList { u"--company"_s, u"門市一號"_s, u"--kind"_s, u"月費"_s }).code, 2);
+
+        const QStringList sales = other + QStringList { u"--company"_s, u"門市一號"_s, u"--kind"_s, u"銷貨"_s };
+        Run r = runCli(app, sales + QStringList { u"--from"_s, u"2024/03/06"_s });
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(u"庫存單據 銷貨: 拋轉完畢!\n產生傳票 2 張"_s), qPrintable(r.out + r.err));
+        // Every kind of every page: the rest of the company's documents, once.
+        r = runCli(app, other + QStringList { u"--company"_s, u"門市一號"_s });
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(u"庫存單據 銷貨: 拋轉完畢!\n產生傳票 1 張，略過已拋轉 2 筆"_s), qPrintable(r.out));
+        QVERIFY2(r.out.contains(u"庫存單據 進貨: 拋轉完畢!\n產生傳票 1 張"_s), qPrintable(r.out));
+        QVERIFY2(r.out.contains(u"帳款單據 應收: 拋轉完畢!\n產生傳票 2 張"_s), qPrintable(r.out));
+        qunsetenv("KORVESSA_PASSWORD");
+        const QSqlDatabase db = QSqlDatabase::database(QString::fromLatin1(kMainConnection));
+        QCOMPARE(sql::scalar(db, u"select count(*) from fincm"_s)->toInt(), 6);
+        QCOMPARE(sql::scalar(db, u"select count(*) from finc_link"_s)->toInt(), 6);
         closeDatabase(QString::fromLatin1(kMainConnection));
     }
 };

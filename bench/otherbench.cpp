@@ -14,8 +14,8 @@ namespace korvessa::bench {
 using namespace Qt::StringLiterals;
 using namespace othersystems;
 
-bool runOtherSystems(const QSqlDatabase& db, const QString& comp, const QString& root, int documents, int year,
-    const Figure& figure)
+bool runOtherSystems(
+    const QSqlDatabase& db, const QString& comp, const QString& root, int documents, int year, const Figure& figure)
 {
     QTextStream err(stderr);
     auto refused = [&err](const QString& step, const Refusal& r) {
@@ -41,8 +41,8 @@ bool runOtherSystems(const QSqlDatabase& db, const QString& comp, const QString&
         sales.rows.append({ { u"comp"_s, source }, { u"stock_type"_s, u"銷貨"_s },
             { u"stock_date"_s, first.addDays(i % days).toString(u"yyyy/MM/dd"_s) },
             { u"stock_no"_s, u"S%1"_s.arg(i, 6, 10, QChar(u'0')) }, { u"stock_ip"_s, u"C%1"_s.arg(i % 200) },
-            { u"stock_name"_s, u"客戶"_s }, { u"stock_sum"_s, sum }, { u"stock_text"_s, tax },
-            { u"stock_option"_s, 0 }, { u"stock_total"_s, sum + tax }, { u"stock_re1"_s, std::round(sum * 0.6) } });
+            { u"stock_name"_s, u"客戶"_s }, { u"stock_sum"_s, sum }, { u"stock_text"_s, tax }, { u"stock_option"_s, 0 },
+            { u"stock_total"_s, sum + tax }, { u"stock_re1"_s, std::round(sum * 0.6) } });
     }
     if (Status s = createSourceDatabase(path, { source }, { sales }); !s)
         return refused(u"source database"_s, s.refusal());
@@ -52,8 +52,7 @@ bool runOtherSystems(const QSqlDatabase& db, const QString& comp, const QString&
     SourceConnection connection(u"bench-source"_s);
     if (Status s = connection.open(shop, path); !s)
         return refused(u"source connection"_s, s.refusal());
-    auto listing = load(connection.database(), &shop, Page::Stock, u"銷貨"_s, source, u"    /  /  "_s,
-        u"    /  /  "_s);
+    auto listing = load(connection.database(), &shop, Page::Stock, u"銷貨"_s, source, u"    /  /  "_s, u"    /  /  "_s);
     if (!listing)
         return refused(u"load"_s, listing.refusal());
     figure(u"other system: load"_s, clock.nsecsElapsed() / 1e9, listing->documents.size());

@@ -10,7 +10,7 @@ namespace korvessa::bench {
 // turning them into vouchers of `comp` as "傳票轉入" does (link, voucher and
 // the mark in the source). Returns false and prints the reason when a step
 // is refused.
-bool runOtherSystems(const QSqlDatabase& db, const QString& comp, const QString& root, int documents, int year,
-    const Figure& figure);
+bool runOtherSystems(
+    const QSqlDatabase& db, const QString& comp, const QString& root, int documents, int year, const Figure& figure);
 
 } // namespace korvessa::bench

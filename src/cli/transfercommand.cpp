@@ -1,5 +1,4 @@
 #include "cli/commands.h"
-
 #include "core/common/dates.h"
 #include "core/db/database.h"
 #include "core/ledger/adjustingtransfer.h"

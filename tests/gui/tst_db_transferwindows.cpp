@@ -10,11 +10,16 @@
 #include "gui/shell/messages.h"
 #include "gui/shell/moduletoolbar.h"
 #include "gui/shell/shell.h"
+#include "gui/ledger/copysourcepanel.h"
+#include "gui/transfer/othertransferwindow.h"
+#include "gui/transfer/transfersettingswindow.h"
+#include "support/sourcefixtures.h"
 #include "support/testdatabase.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
 
@@ -291,6 +296,117 @@ private Q_SLOTS:
         w.transferButton()->click();
         QCOMPARE(cell(w.grid(), 0, 4), u"F240131001"_s);
         QCOMPARE(count(db, u"select count(*) from fincm where comp = :c"_s), 2);
+    }
+
+    void transferSettingsWindow()
+    {
+        if (!freshDatabase())
+            return;
+        const QSqlDatabase db = m_db->books();
+        QVERIFY(sql::insert(db, u"company"_s, { { u"comp_name"_s, u"第二公司"_s } }).ok());
+        TransferSettingsWindow w;
+        QCOMPARE(w.objectName(), u"finc_modf"_s);
+        QCOMPARE(w.groupSelector()->currentText(), u"預付貨款"_s); // B1, the first group
+        QVERIFY(!w.toolbar()->sbinsert()->isEnabled());
+        QVERIFY(!w.toolbar()->sbdelete()->isEnabled());
+        w.groupSelector()->setCurrentIndex(w.groupSelector()->findData(u"D1"_s));
+        QCOMPARE(w.rows().count(), 6);
+        QCOMPARE(cell(w.grid(), 0, 3), u"總計"_s);
+
+        // An account of the chart takes its name; one not in the chart keeps the name.
+        QVERIFY(typeIntoCell(w.grid(), 2, 0, u"1102"_s));
+        QCOMPARE(cell(w.grid(), 2, 1), u"銀行存款"_s);
+        QVERIFY(typeIntoCell(w.grid(), 3, 0, u"9998"_s));
+        QCOMPARE(cell(w.grid(), 3, 1), u"其他營業收入"_s);
+        w.setAccountSource([](QWidget*) { return u"1101"_s; });
+        w.rows().setCurrentRow(4);
+        w.accountButton()->click();
+        QCOMPARE(cell(w.grid(), 4, 1), u"庫存現金"_s);
+        QVERIFY(w.toolbar()->sbpost()->isEnabled());
+        QTest::keyClick(&w, Qt::Key_S, Qt::AltModifier);
+        QVERIFY2(m_messages.shown.isEmpty(), qPrintable(m_messages.lastText()));
+        QCOMPARE(count(db, u"select count(*) from finset where comp = :c and fmc01c = 'D1' and fmc02c in ('1102', '9998', '1101')"_s), 3);
+
+        // A cleared account is refused, and the row stays.
+        QVERIFY(typeIntoCell(w.grid(), 0, 0, QString()));
+        QTest::keyClick(&w, Qt::Key_S, Qt::AltModifier);
+        QVERIFY(m_messages.lastText().startsWith(u"科目編號不可以空白！"_s));
+        w.toolbar()->sbcancel()->click();
+        QCOMPARE(count(db, u"select count(*) from finset where comp = :c and fmc01c = 'D1'"_s), 6);
+
+        // Copying asks first; from a company without settings nothing changes.
+        w.copyButton()->click();
+        QVERIFY(!w.copyPanel()->isHidden());
+        m_messages.answers = { false };
+        w.copyPanel()->startButton()->click();
+        QVERIFY(m_messages.shown.last().question);
+        m_messages.answers = { true };
+        w.copyPanel()->startButton()->click();
+        QVERIFY(m_messages.lastText().contains(u"沒有轉入設定"_s));
+        QCOMPARE(count(db, u"select count(*) from finset where comp = :c and fmc02c = '9998'"_s), 1);
+    }
+
+    void otherTransferWindow()
+    {
+        if (!freshDatabase())
+            return;
+        QTemporaryDir root;
+        QVERIFY(sources::makeShop(root.path()).ok());
+        const QSqlDatabase db = m_db->books();
+        OtherTransferWindow w(nullptr, sources::programDir(root.path()));
+        QCOMPARE(w.objectName(), u"finc_tranf"_s);
+        QCOMPARE(w.systemList()->count(), 1);
+        QVERIFY(w.pages()->isHidden());
+        OtherTransferWindow::PageUi& stock = w.page(othersystems::Page::Stock);
+        QVERIFY(!stock.transfer->isEnabled());
+
+        w.systemList()->setCurrentIndex(0);
+        QCOMPARE(w.companyList()->currentText(), u"門市一號"_s);
+        QVERIFY(w.pages()->isTabVisible(0) && w.pages()->isTabVisible(1) && !w.pages()->isTabVisible(2));
+        QCOMPARE(stock.kind->currentText(), u"銷貨"_s);
+        w.companyList()->setCurrentIndex(1); // 門市二號: its one sale
+        stock.load->click();
+        QCOMPARE(stock.grid->model()->rowCount(), 1);
+        w.companyList()->setCurrentIndex(0);
+        type(w.fromField(), u"20240306"_s);
+        stock.load->click();
+        QCOMPARE(stock.grid->model()->rowCount(), 2);
+        QVERIFY(stock.transfer->isEnabled());
+        QVERIFY(!stock.open->isEnabled()); // no voucher yet
+
+        // 刪除 takes the document off the list only; 拋轉 leaves it untransferred.
+        stock.grid->setCurrentIndex(stock.grid->model()->index(1, 0));
+        stock.remove->click();
+        QCOMPARE(stock.grid->model()->rowCount(), 1);
+        stock.transfer->click();
+        QCOMPARE(m_messages.shown.last().caption, u"資料完成"_s);
+        QVERIFY(m_messages.lastText().startsWith(u"拋轉完畢!"_s));
+        QCOMPARE(stock.grid->model()->rowCount(), 1);
+        QCOMPARE(stock.grid->model()->index(0, 9).data().toString(), u"F240306001"_s);
+        QCOMPARE(count(db, u"select count(*) from fincm where comp = :c"_s), 1);
+        QVERIFY(stock.open->isEnabled());
+        stock.open->click();
+        QCOMPARE(m_shell.opened, QStringList { u"fincF:F240306001"_s });
+
+        // A typed stock count hides the counterparty, tax, fee, total and voucher columns.
+        stock.kind->setEditText(u"庫存盤點"_s);
+        QCOMPARE(stock.grid->model()->columnCount(), 5);
+
+        // Clearing deletes the voucher after asking.
+        stock.kind->setEditText(u"銷貨"_s);
+        stock.load->click();
+        QCOMPARE(stock.grid->model()->rowCount(), 2);
+        stock.grid->setCurrentIndex(stock.grid->model()->index(0, 0));
+        m_messages.answers = { true };
+        stock.clear->click();
+        QCOMPARE(stock.grid->model()->index(0, 9).data().toString(), QString());
+        QCOMPARE(count(db, u"select count(*) from fincm where comp = :c"_s), 0);
+
+        // Without an NT currency nothing is written, and the message says why.
+        m_db->exec(u"delete from cuery where cuery_no = 'NT'"_s);
+        stock.transfer->click();
+        QVERIFY(m_messages.lastText().contains(u"NT"_s));
+        QCOMPARE(count(db, u"select count(*) from fincm where comp = :c"_s), 0);
     }
 
     void voucherCheckWindow()

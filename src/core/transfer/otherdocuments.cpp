@@ -430,6 +430,19 @@ Result<Listing> load(const QSqlDatabase& source, const SourceSystem* system, Pag
     return l;
 }
 
+QList<GridColumn> columnsOf(const SourceSystem& system, Page page, const QString& kind)
+{
+    QList<GridColumn> columns;
+    const auto query = queryOf(system.role, page, kind.trimmed());
+    if (!query)
+        return columns;
+    for (const Column& c : query->columns) {
+        if (!c.caption.isEmpty())
+            columns.append({ c.name, c.caption });
+    }
+    return columns;
+}
+
 transfer::Link linkOf(const Listing& listing, int index)
 {
     const SourceDocument& doc = listing.documents.at(index);

@@ -58,6 +58,10 @@ struct Listing {
 Result<Listing> load(const QSqlDatabase& source, const SourceSystem* system, Page page, const QString& kind,
     const QString& sourceComp, const QString& from, const QString& to);
 
+// The grid's columns of a page and kind before anything is loaded (a stock
+// count shows no counterparty, tax, fee, total or voucher number).
+QList<GridColumn> columnsOf(const SourceSystem& system, Page page, const QString& kind);
+
 // What a document's voucher would be, before the generator numbers it.
 struct Plan {
     vouchers::Currency currency; // 'NT', its rate rounded to two decimals

@@ -28,6 +28,8 @@
 #include "gui/cashier/pettycashwindow.h"
 #include "gui/cashier/cashierlistwindows.h"
 #include "gui/notes/notelistwindows.h"
+#include "gui/transfer/othertransferwindow.h"
+#include "gui/transfer/transfersettingswindow.h"
 
 #include <QHash>
 
@@ -86,6 +88,8 @@ const QHash<QString, ModuleFactory>& builtFactories()
         { u"elist2F"_s, &make<UnpaidNoteListWindow> },
         { u"elist5F"_s, &make<NoteReceiptWindow> },
         { u"finc_stranF"_s, &make<AdjustingTransferWindow> },
+        { u"finc_modf"_s, &make<TransferSettingsWindow> },
+        { u"finc_tranf"_s, &make<OtherTransferWindow> },
         { u"shfinf"_s, &make<VoucherCheckWindow> },
         { u"finc_samF"_s, [] { return static_cast<QWidget*>(new EntryTemplateWindow(EntryTemplateWindow::Kind::Common)); } },
         { u"finc_samF1"_s,

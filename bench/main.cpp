@@ -7,6 +7,7 @@
 
 #include "cashierbench.h"
 #include "otherbench.h"
+#include "listreportsbench.h"
 
 #include "core/app/backup.h"
 #include "core/app/linkfile.h"
@@ -221,6 +222,7 @@ int main(int argc, char** argv)
     parser.addOption({ u"keep"_s, u"Keep the SQLite database in DIR instead of a temporary folder."_s, u"DIR"_s });
     parser.addOption({ u"movements"_s, u"Bank movements of the cashier step (default 1000000, 0 for none)."_s, u"n"_s,
         u"1000000"_s });
+    parser.addOption({ u"notes"_s, u"Notes of the report step (default 100000, 0 for none)."_s, u"n"_s, u"100000"_s });
     parser.addOption({ u"banks"_s, u"Bank accounts of the cashier step (default 20)."_s, u"n"_s, u"20"_s });
     parser.addOption({ u"documents"_s, u"Sales of another system to transfer into vouchers, dated the year before the "
                                        "books (default 50000, 0 for none)."_s,
@@ -349,6 +351,10 @@ int main(int argc, char** argv)
     restart(clock);
     const auto sheet = must(u"balance sheet"_s, reports::balancesheet::compute(db, kComp, u"admin"_s, u"%1/12"_s.arg(last)));
     figure(u"balance sheet at %1/12"_s.arg(last), clock.nsecsElapsed() / 1e9, sheet.rows);
+
+    if (!bench::runListReports(db, kComp, last, parser.value(u"notes"_s).toLongLong(),
+            movements > 0 ? std::max(1, parser.value(u"banks"_s).toInt()) : 0, figure))
+        return 1;
 
     restart(clock);
     const auto ledger = must(u"ledger"_s,

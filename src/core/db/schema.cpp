@@ -40,12 +40,18 @@ const QList<IndexDef>& indexes()
         { u"ix_fincd_nodep"_s, u"fincd"_s, u"comp, find_dep"_s, false, u"find_dep is null"_s },
         { u"ix_fincd_month_mend"_s, u"fincd"_s, u"comp"_s, false,
             u"find_mon is null or find_mon <> coalesce(substr(find_dat, 1, 7), '')"_s },
+        // The open-item detail sums the lines with a counterparty by date
+        // from this index alone (a quarter of the lines or so).
+        { u"ix_fincd_counterparty"_s, u"fincd"_s, u"comp, find_dat, find_obj, find_acc, find_name, find_tdec, find_tcre"_s,
+            false, u"find_obj <> ''"_s },
         { u"ix_fincm_dat_no"_s, u"fincm"_s, u"comp, finm_dat, finm_no"_s, false, {} },
         { u"ix_finpos_dat"_s, u"finpos"_s, u"comp, finp_dat, finp_temp"_s, false, {} },
         { u"ix_finpos_acc"_s, u"finpos"_s, u"comp, finp_acc"_s, false, {} },
         { u"ix_finpos1_dat"_s, u"finpos1"_s, u"comp, finp_dat"_s, false, {} },
         { u"ix_finposp_dat"_s, u"finposp"_s, u"comp, finp_dat"_s, false, {} },
         { u"ux_che_no2"_s, u"che"_s, u"comp, ch_type, ch_no2"_s, true, {} },
+        // The funds forecast reads the notes due of a kind and state.
+        { u"ix_che_state_due"_s, u"che"_s, u"comp, ch_type, ch_stat, ch_dat2"_s, false, {} },
         { u"ix_che_det_chno"_s, u"che_det"_s, u"comp, det_chno"_s, false, {} },
         { u"ix_che_det_depno"_s, u"che_det"_s, u"comp, det_depno"_s, false, {} },
         { u"ux_che_dep_no"_s, u"che_dep"_s, u"comp, dep_no"_s, true, {} },

@@ -195,7 +195,7 @@ Result<ImportResult> Importer::run(bool write)
     // A load as large as the books already there builds the indexes keyed
     // by account once, after it, instead of row by row: lines reach them in
     // no order, while numbers and dates mostly come in the file's order.
-    const QStringList accountIndexes = { u"ix_fincd_acc"_s, u"ix_fincd_month_sums"_s };
+    const QStringList accountIndexes = { u"ix_fincd_acc"_s, u"ix_fincd_month_sums"_s, u"ix_fincd_counterparty"_s };
     auto existing = sql::scalar(m_db, u"select count(*) from fincd"_s);
     if (!existing)
         return existing.refusal();

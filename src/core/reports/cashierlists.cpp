@@ -271,59 +271,76 @@ Result<Forecast> fundsForecast(const QSqlDatabase& db, const QString& comp, cons
     const QString firstText = first.toString(QString::fromLatin1(kDateFormat));
 
     if (!f.date.isEmpty()) {
-        QString text = u"select cop_BID, coalesce(sum(cop_Lamou), 0) as tol,"
-                       u" coalesce(sum(case when cop_dat <= :first then cop_Lamou else 0 end), 0) as at_start"
-                       u" from cash_op where comp = :comp and cop_dat <= :date"_s;
-        SqlParams params = { { u":first"_s, firstText }, { u":comp"_s, comp }, { u":date"_s, f.date } };
-        addBankRange(text, params, u"cop_BID"_s, bankFrom, bankTo);
-        auto sums = sql::rows(db, text + u" group by cop_BID"_s, params);
+        // Each bank's balance at the base date, one range of the (comp,
+        // cop_BID, cop_dat, cop_Lamou) index a bank.
+        QString text = u"select b.bank_no,"
+                       u" (select coalesce(sum(o.cop_Lamou), 0) from cash_op o where o.comp = b.comp"
+                       u" and o.cop_BID = b.bank_no and o.cop_dat <= :date) as tol"
+                       u" from bank b where b.comp = :comp"_s;
+        SqlParams params = { { u":date"_s, f.date }, { u":comp"_s, comp } };
+        addBankRange(text, params, u"b.bank_no"_s, bankFrom, bankTo);
+        auto sums = sql::rows(db, text, params);
         if (!sums)
             return sums.refusal();
-        for (const QSqlRecord& r : *sums) {
-            balance.insert(sql::text(r, u"cop_BID"_s), sql::field(r, u"tol"_s).toDouble());
-            atStart.insert(sql::text(r, u"cop_BID"_s), sql::field(r, u"at_start"_s).toDouble());
-        }
-        QString days = u"select cop_BID, cop_dat, coalesce(sum(cop_Lamou), 0) as tol from cash_op where comp = :comp"
-                       u" and cop_dat > :first and cop_dat <= :date"_s;
+        for (const QSqlRecord& r : *sums)
+            balance.insert(sql::text(r, u"bank_no"_s), sql::field(r, u"tol"_s).toDouble());
+        // The movements of each day after the first, per bank (the banks
+        // first, so that each reads its own short range of the index); the
+        // balance at the first day is what they leave of the base date's.
+        QString days = u"select b.bank_no, o.cop_dat, coalesce(sum(o.cop_Lamou), 0) as tol from bank b"
+                       u" cross join cash_op o where b.comp = :comp and o.comp = b.comp and o.cop_BID = b.bank_no"
+                       u" and o.cop_dat > :first and o.cop_dat <= :date"_s;
         SqlParams dayParams = { { u":comp"_s, comp }, { u":first"_s, firstText }, { u":date"_s, f.date } };
-        addBankRange(days, dayParams, u"cop_BID"_s, bankFrom, bankTo);
-        auto moves = sql::rows(db, days + u" group by cop_BID, cop_dat"_s, dayParams);
+        addBankRange(days, dayParams, u"b.bank_no"_s, bankFrom, bankTo);
+        auto moves = sql::rows(db, days + u" group by b.bank_no, o.cop_dat"_s, dayParams);
         if (!moves)
             return moves.refusal();
-        for (const QSqlRecord& r : *moves)
-            dayMoves[sql::text(r, u"cop_BID"_s)][sql::text(r, u"cop_dat"_s)] += sql::field(r, u"tol"_s).toDouble();
+        for (auto it = balance.cbegin(); it != balance.cend(); ++it)
+            atStart.insert(it.key(), it.value());
+        for (const QSqlRecord& r : *moves) {
+            const QString bank = sql::text(r, u"bank_no"_s);
+            const double amount = sql::field(r, u"tol"_s).toDouble();
+            dayMoves[bank][sql::text(r, u"cop_dat"_s)] += amount;
+            atStart[bank] -= amount;
+        }
 
         // The notes due by the base date, each through the bank its money
-        // moves through, within the bank range.
-        QString notes = u"select * from che where comp = :comp and ch_dat2 <= :date and"
-                        u" ((ch_type = '應收票據' and ch_stat = '託收'"_s;
-        SqlParams noteParams = { { u":comp"_s, comp }, { u":date"_s, f.date } };
-        QString receivableRange;
-        addBankRange(receivableRange, noteParams, u"ch_CBID"_s, bankFrom, bankTo);
-        QString payableRange;
-        addBankRange(payableRange, noteParams, u"ch_NBID"_s, bankFrom, bankTo, u"pay"_s);
-        notes += receivableRange + u") or (ch_type = '應付票據' and ch_stat in ('未處理', '票被領取')"_s + payableRange
-            + u")) order by ch_dat1, ch_no"_s;
-        auto noteRows = sql::rows(db, notes, noteParams);
-        if (!noteRows)
-            return noteRows.refusal();
-        for (const QSqlRecord& r : *noteRows) {
-            const bool receivable = sql::text(r, u"ch_type"_s) == u"應收票據"_s;
-            const QString bank = sql::text(r, receivable ? u"ch_CBID"_s : u"ch_NBID"_s);
-            const double amount = sql::field(r, u"ch_amou"_s).toDouble();
-            QVariantMap row = named(r, { u"ch_type"_s, u"ch_no"_s, u"ch_no2"_s, u"ch_dat1"_s, u"ch_dat2"_s,
-                                         u"ch_dat4"_s, u"ch_cur"_s, u"ch_att"_s, u"ch_ip"_s });
-            row.insert(u"bank"_s, bank);
-            row.insert(u"bank_no"_s, bank);
-            row.insert(u"amount"_s, receivable ? amount : -amount);
-            f.notes.append(row);
-            (receivable ? notesIn : notesOut)[bank] += amount;
-            const QString due = sql::text(r, u"ch_dat2"_s);
-            if (due <= firstText)
-                atStart[bank] += receivable ? amount : -amount;
-            else
-                dayMoves[bank][due] += receivable ? amount : -amount;
+        // moves through, within the bank range: receivables deposited for
+        // collection, payables not yet cashed (each a range of the
+        // (comp, ch_type, ch_stat, ch_dat2) index).
+        for (const bool receivable : { true, false }) {
+            QString notes = u"select ch_type, ch_no, ch_no2, ch_dat1, ch_dat2, ch_dat4, ch_cur, ch_att, ch_ip, ch_amou,"
+                            u" ch_CBID, ch_NBID from che where comp = :comp and ch_type = :type and ch_dat2 <= :date"_s;
+            SqlParams noteParams = { { u":comp"_s, comp }, { u":type"_s, receivable ? u"應收票據"_s : u"應付票據"_s },
+                { u":date"_s, f.date } };
+            notes += receivable ? u" and ch_stat = '託收'"_s : u" and ch_stat in ('未處理', '票被領取')"_s;
+            addBankRange(notes, noteParams, receivable ? u"ch_CBID"_s : u"ch_NBID"_s, bankFrom, bankTo);
+            auto noteRows = sql::rows(db, notes, noteParams);
+            if (!noteRows)
+                return noteRows.refusal();
+            for (const QSqlRecord& r : *noteRows) {
+                const QString bank = sql::text(r, receivable ? u"ch_CBID"_s : u"ch_NBID"_s);
+                const double amount = sql::field(r, u"ch_amou"_s).toDouble();
+                QVariantMap row = named(r, { u"ch_type"_s, u"ch_no"_s, u"ch_no2"_s, u"ch_dat1"_s, u"ch_dat2"_s,
+                                             u"ch_dat4"_s, u"ch_cur"_s, u"ch_att"_s, u"ch_ip"_s });
+                row.insert(u"bank"_s, bank);
+                row.insert(u"bank_no"_s, bank);
+                row.insert(u"amount"_s, receivable ? amount : -amount);
+                f.notes.append(row);
+                (receivable ? notesIn : notesOut)[bank] += amount;
+                const QString due = sql::text(r, u"ch_dat2"_s);
+                if (due <= firstText)
+                    atStart[bank] += receivable ? amount : -amount;
+                else
+                    dayMoves[bank][due] += receivable ? amount : -amount;
+            }
         }
+        // By date received, as the list prints them.
+        std::stable_sort(f.notes.begin(), f.notes.end(), [](const QVariantMap& a, const QVariantMap& b) {
+            const QString da = a.value(u"ch_dat1"_s).toString();
+            const QString db = b.value(u"ch_dat1"_s).toString();
+            return da != db ? da < db : a.value(u"ch_no"_s).toString() < b.value(u"ch_no"_s).toString();
+        });
     }
 
     for (const QSqlRecord& r : *bankRows) {

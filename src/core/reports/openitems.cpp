@@ -134,29 +134,34 @@ QString summarySelect(Order order)
 std::shared_ptr<RowStream> printRows(const QSqlDatabase& db, const QString& comp, const QString& user, Order order)
 {
     const WorkKey owner = key(comp, user);
+    // The pairs and their lines as one sorted list: each pair's own row
+    // (k 0) first, then its lines, without looking lines up per pair.
     const QString select
-        = u"select r1.P09 as obj, r1.P01 as acc, r1.P02 as nm, r1.P08 as bf, r1.P06 as bi, r1.P07 as bd,"
-          u" r2.P03 as l_dat, r2.P04 as l_pre, r2.P05 as l_no, r2.P06 as l_inc, r2.P07 as l_dec"
-          u" from report1 r1 left join report2 r2 on r2.comp = r1.comp and r2.account = r1.account"
-          u" and r2.type = r1.type and r2.P01 = r1.P01 and r2.P09 = r1.P09"
-          u" where r1.comp = :wr_comp and r1.account = :wr_account and r1.type = :wr_type order by "_s
-        + pairOrder(order, u"r1.P09"_s, u"r1.P01"_s) + u", r2.P03, r2.P05, r2.F01"_s;
+        = u"select P09 as obj, P01 as acc, P02 as nm, P08 as bf, P06 as bi, P07 as bd, 0 as k, '' as l_dat,"
+          u" '' as l_pre, '' as l_no, '' as l_inc, '' as l_dec, 0 as l_sn from report1"
+          u" where comp = :wr_comp and account = :wr_account and type = :wr_type"
+          u" union all select P09, P01, P02, '', '', '', 1, P03, P04, P05, P06, P07, F01 from report2"
+          u" where comp = :wr_comp2 and account = :wr_account2 and type = :wr_type2 order by "_s
+        + pairOrder(order, u"obj"_s, u"acc"_s) + u", k, l_dat, l_no, l_sn"_s;
+    SqlParams params = ownerParams(owner);
+    params += { { u":wr_comp2"_s, owner.comp }, { u":wr_account2"_s, owner.user }, { u":wr_type2"_s, owner.type } };
     auto shape = [](const QSqlRecord& r, const QSqlRecord* next, QVariantMap& state) {
         const QString obj = sql::text(r, u"obj"_s);
         const QString acc = sql::text(r, u"acc"_s);
         const QString pair = obj + u'\x1f' + acc;
-        const double brought = numberOf(sql::field(r, u"bf"_s));
         const bool first = !state.contains(u"pair"_s) || state.value(u"pair"_s).toString() != pair;
         if (first)
-            state = { { u"pair"_s, pair }, { u"balance"_s, brought }, { u"ti"_s, 0.0 }, { u"td"_s, 0.0 } };
+            state = { { u"pair"_s, pair }, { u"balance"_s, numberOf(sql::field(r, u"bf"_s)) },
+                { u"brought"_s, numberOf(sql::field(r, u"bf"_s)) }, { u"bi"_s, numberOf(sql::field(r, u"bi"_s)) },
+                { u"bd"_s, numberOf(sql::field(r, u"bd"_s)) }, { u"ti"_s, 0.0 }, { u"td"_s, 0.0 } };
+        const double brought = state.value(u"brought"_s).toDouble();
         double balance = state.value(u"balance"_s).toDouble();
         double ti = state.value(u"ti"_s).toDouble();
         double td = state.value(u"td"_s).toDouble();
-        const bool line = !sql::field(r, u"l_dat"_s).isNull();
+        const bool line = sql::field(r, u"k"_s).toInt() == 1;
         QVariantMap row { { u"first"_s, first }, { u"line"_s, line }, { u"counterparty"_s, obj }, { u"account"_s, acc },
             { u"name"_s, sql::text(r, u"nm"_s) }, { u"brought"_s, brought },
-            { u"brought_increase"_s, numberOf(sql::field(r, u"bi"_s)) },
-            { u"brought_decrease"_s, numberOf(sql::field(r, u"bd"_s)) } };
+            { u"brought_increase"_s, state.value(u"bi"_s) }, { u"brought_decrease"_s, state.value(u"bd"_s) } };
         if (line) {
             const double inc = numberOf(sql::field(r, u"l_inc"_s));
             const double dec = numberOf(sql::field(r, u"l_dec"_s));
@@ -179,7 +184,7 @@ std::shared_ptr<RowStream> printRows(const QSqlDatabase& db, const QString& comp
             !next || sql::text(*next, u"obj"_s) + u'\x1f' + sql::text(*next, u"acc"_s) != pair);
         return row;
     };
-    return std::make_shared<SqlRowStream>(db, select, ownerParams(owner), shape);
+    return std::make_shared<SqlRowStream>(db, select, params, shape);
 }
 
 Result<ReportData> printData(const QSqlDatabase& db, const QString& comp, const QString& user, const Filter& shown)

@@ -128,19 +128,23 @@ bool runListReports(const QSqlDatabase& db, const QString& comp, int year, qint6
         QRandomGenerator random(20);
         const QDate first(year, 1, 1);
         const int days = 14 * 365;
+        // Notes due more than two months before the forecast's base date
+        // are settled; later ones are in every state.
         static const char* const receivableStates[] = { "託收", "兌現", "兌現", "未處理" };
         static const char* const payableStates[] = { "未處理", "票被領取", "兌現", "兌現" };
+        const QDate settled = QDate(year, 1, 1).addDays(13 * 365 - 60);
         for (qint64 i = 0; i < notes; ++i) {
             const bool receivable = i % 2 == 0;
             const QDate received = first.addDays(qint64(days) * i / notes);
             const QString bank = u"%1"_s.arg(int(random.bounded(banks)) + 1, 2, 10, QChar(u'0'));
-            const QString state = QString::fromUtf8(
-                receivable ? receivableStates[random.bounded(4)] : payableStates[random.bounded(4)]);
+            const QDate due = received.addDays(30 + random.bounded(60));
+            const QString state = due < settled
+                ? u"兌現"_s
+                : QString::fromUtf8(receivable ? receivableStates[random.bounded(4)] : payableStates[random.bounded(4)]);
             if (refused(u"notes"_s,
                     insert.add(QVariantList { comp, receivable ? u"應收票據"_s : u"應付票據"_s,
                         u"%1%2"_s.arg(receivable ? u'R' : u'A').arg(i, 9, 10, QChar(u'0')), u"NO%1"_s.arg(i), state,
-                        received.toString(u"yyyy/MM/dd"_s),
-                        received.addDays(30 + random.bounded(60)).toString(u"yyyy/MM/dd"_s),
+                        received.toString(u"yyyy/MM/dd"_s), due.toString(u"yyyy/MM/dd"_s),
                         receivable ? bank : QString(), receivable ? QString() : bank, double(1000 + random.bounded(90000)),
                         u"NT"_s, u"C%1"_s.arg(random.bounded(200), 4, 10, QChar(u'0')), u"對象"_s })))
                 return false;
@@ -158,7 +162,8 @@ bool runListReports(const QSqlDatabase& db, const QString& comp, int year, qint6
         return false;
     figure(u"銀行往來明細表: a year of one bank"_s, seconds(clock), statement->rows.size());
 
-    const QDate base(year + 7, 6, 30);
+    // The treasurer's view near the end of the books.
+    const QDate base = QDate(year, 1, 1).addDays(13 * 365);
     clock.start();
     auto forecast = cashier::fundsForecast(db, comp, base.toString(u"yyyy/MM/dd"_s), {}, {},
         cashier::forecastStart(base, base.addDays(1)));

@@ -308,39 +308,42 @@ Result<Forecast> fundsForecast(const QSqlDatabase& db, const QString& comp, cons
         // moves through, within the bank range: receivables deposited for
         // collection, payables not yet cashed (each a range of the
         // (comp, ch_type, ch_stat, ch_dat2) index).
+        static const QStringList columns = { u"ch_type"_s, u"ch_no"_s, u"ch_no2"_s, u"ch_dat1"_s, u"ch_dat2"_s,
+            u"ch_dat4"_s, u"ch_cur"_s, u"ch_att"_s, u"ch_ip"_s };
+        QList<std::pair<QString, QVariantMap>> due; // by date received and number, as the list prints them
         for (const bool receivable : { true, false }) {
-            QString notes = u"select ch_type, ch_no, ch_no2, ch_dat1, ch_dat2, ch_dat4, ch_cur, ch_att, ch_ip, ch_amou,"
-                            u" ch_CBID, ch_NBID from che where comp = :comp and ch_type = :type and ch_dat2 <= :date"_s;
+            QString notes = u"select "_s + columns.join(u", "_s)
+                + u", ch_amou, ch_CBID, ch_NBID from che where comp = :comp and ch_type = :type and ch_dat2 <= :date"_s;
             SqlParams noteParams = { { u":comp"_s, comp }, { u":type"_s, receivable ? u"應收票據"_s : u"應付票據"_s },
                 { u":date"_s, f.date } };
             notes += receivable ? u" and ch_stat = '託收'"_s : u" and ch_stat in ('未處理', '票被領取')"_s;
             addBankRange(notes, noteParams, receivable ? u"ch_CBID"_s : u"ch_NBID"_s, bankFrom, bankTo);
-            auto noteRows = sql::rows(db, notes, noteParams);
-            if (!noteRows)
-                return noteRows.refusal();
-            for (const QSqlRecord& r : *noteRows) {
-                const QString bank = sql::text(r, receivable ? u"ch_CBID"_s : u"ch_NBID"_s);
-                const double amount = sql::field(r, u"ch_amou"_s).toDouble();
-                QVariantMap row = named(r, { u"ch_type"_s, u"ch_no"_s, u"ch_no2"_s, u"ch_dat1"_s, u"ch_dat2"_s,
-                                             u"ch_dat4"_s, u"ch_cur"_s, u"ch_att"_s, u"ch_ip"_s });
+            auto q = sql::exec(db, notes, noteParams);
+            if (!q)
+                return q.refusal();
+            const int n = int(columns.size());
+            while (q->next()) {
+                const QString bank = q->value(receivable ? n + 1 : n + 2).toString();
+                const double amount = q->value(n).toDouble();
+                QVariantMap row;
+                for (int i = 0; i < n; ++i)
+                    row.insert(columns.at(i), q->value(i).toString());
                 row.insert(u"bank"_s, bank);
                 row.insert(u"bank_no"_s, bank);
                 row.insert(u"amount"_s, receivable ? amount : -amount);
-                f.notes.append(row);
                 (receivable ? notesIn : notesOut)[bank] += amount;
-                const QString due = sql::text(r, u"ch_dat2"_s);
-                if (due <= firstText)
+                const QString dueDate = q->value(4).toString();
+                if (dueDate <= firstText)
                     atStart[bank] += receivable ? amount : -amount;
                 else
-                    dayMoves[bank][due] += receivable ? amount : -amount;
+                    dayMoves[bank][dueDate] += receivable ? amount : -amount;
+                due.append({ q->value(3).toString() + u'\x1f' + q->value(1).toString(), std::move(row) });
             }
         }
-        // By date received, as the list prints them.
-        std::stable_sort(f.notes.begin(), f.notes.end(), [](const QVariantMap& a, const QVariantMap& b) {
-            const QString da = a.value(u"ch_dat1"_s).toString();
-            const QString db = b.value(u"ch_dat1"_s).toString();
-            return da != db ? da < db : a.value(u"ch_no"_s).toString() < b.value(u"ch_no"_s).toString();
-        });
+        std::sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        f.notes.reserve(due.size());
+        for (auto& [key, row] : due)
+            f.notes.append(std::move(row));
     }
 
     for (const QSqlRecord& r : *bankRows) {

@@ -373,7 +373,7 @@ int main(int argc, char** argv)
             for (int trail = 0; trail < 2; ++trail) {
                 audit::setRecording(trail == 1);
                 for (int i = 0; i < 20; ++i) {
-                    vouchers::Voucher v = **shown;
+                    vouchers::Voucher v = *shown;
                     v.number.clear();
                     v.date = u"%1/01/%2"_s.arg(year + 1).arg(10 + trail);
                     for (vouchers::Line& l : v.lines)

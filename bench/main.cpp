@@ -13,6 +13,7 @@
 #include "core/app/linkfile.h"
 #include "core/common/csv.h"
 #include "core/db/database.h"
+#include "core/db/audit.h"
 #include "core/db/batchinsert.h"
 #include "core/db/dataset.h"
 #include "core/db/schema.h"
@@ -232,7 +233,10 @@ int main(int argc, char** argv)
     parser.addOption({ u"no-backup"_s, u"Leave out the backup and restore of the books."_s });
     parser.addOption({ u"print-months"_s, u"--reports: the journal printed covers the first N months (default 12)."_s,
         u"N"_s, u"12"_s });
+    parser.addOption({ u"no-audit"_s, u"Run without writing the audit trail (to measure what the trail costs)."_s });
     parser.process(app);
+    if (parser.isSet(u"no-audit"_s))
+        audit::setRecording(false);
 
     const qint64 lines = parser.value(u"lines"_s).toLongLong();
     const int year = parser.value(u"year"_s).toInt();
@@ -375,6 +379,35 @@ int main(int argc, char** argv)
     const auto older = must(u"voucher entry"_s, vouchers::neighbour(db, kComp, newest, vouchers::Direction::Older));
     figure(u"voucher entry open and move"_s, clock.nsecsElapsed() / 1e9, shown ? shown->lines.size() : 0);
     Q_UNUSED(older);
+
+    // Saving a new voucher through voucher entry's rules, in rounds with and
+    // without the audit trail, so both see the same machine.
+    if (shown) {
+        const bool recording = audit::recording();
+        double seconds[2] = { 0, 0 };
+        int saved[2] = { 0, 0 };
+        for (int round = 0; round < 10; ++round) {
+            for (int trail = 0; trail < 2; ++trail) {
+                audit::setRecording(trail == 1);
+                for (int i = 0; i < 20; ++i) {
+                    vouchers::Voucher v = *shown;
+                    v.number.clear();
+                    v.date = u"%1/01/%2"_s.arg(year + 1).arg(10 + trail);
+                    for (vouchers::Line& l : v.lines)
+                        l.date.clear();
+                    restart(clock);
+                    must(u"voucher save"_s, vouchers::save(db, v));
+                    seconds[trail] += clock.nsecsElapsed() / 1e9;
+                    ++saved[trail];
+                }
+            }
+        }
+        audit::setRecording(recording);
+        figure(u"voucher entry save, mean of %1 without the audit trail"_s.arg(saved[0]), seconds[0] / saved[0],
+            shown->lines.size());
+        figure(u"voucher entry save, mean of %1 with the audit trail"_s.arg(saved[1]), seconds[1] / saved[1],
+            shown->lines.size());
+    }
 
     for (const auto& [kind, name] : { std::pair { vouchercheck::Kind::Balance, u"voucher check: balance"_s },
              std::pair { vouchercheck::Kind::Accounts, u"voucher check: accounts"_s } }) {

@@ -6,7 +6,9 @@
 #include "core/app/login.h"
 #include "core/app/rights.h"
 #include "core/app/startup.h"
+#include "core/db/audit.h"
 #include "core/db/database.h"
+#include "core/ledger/bookchanges.h"
 #include "core/db/schema.h"
 #include "core/db/seed.h"
 
@@ -271,6 +273,27 @@ const QList<Command>& commands()
             "columns check, voucher, date, debit, credit, faulty_lines, fault (CSV with a header row, or a JSON "
             "array of objects). Exits with 1 when any voucher is listed. Needs the rights of 傳票檢查 (C206)."_s,
             checkCommand, checkOptions },
+        { u"period"_s, u"Close the books through a month, reopen months, or show the closes"_s,
+            u"korvessa-cli period close --through yyyy/MM\n"
+            "korvessa-cli period reopen --through yyyy/MM --reason TEXT\n"
+            "korvessa-cli period show\n\n"
+            "close: no voucher dated in or before the month can be saved, changed or deleted any more (by voucher "
+            "entry, imports, opening, closing or the transfers). reopen: the months from the given one on are open "
+            "again; a reason is required. Both are recorded with the user, the time and the reason, and print the "
+            "month closed through; show prints it and every close and reopening (time, action, month, closed "
+            "through, user, reason; tab-separated). Needs the rights of 關帳作業 (A03), to save for close and "
+            "reopen."_s,
+            periodCommand, periodOptions },
+        { u"audit"_s, u"Verify or list the audit trail"_s,
+            u"korvessa-cli audit verify\n"
+            "korvessa-cli audit list [--from yyyy/MM/dd] [--to yyyy/MM/dd] [--table T] [--format csv|json]\n\n"
+            "verify reads the company's audit trail in order and checks each entry's SHA-256 hash and its link to "
+            "the entry before; it prints \"audit trail intact: N entries\", or \"audit trail broken at entry N: \" "
+            "and the fault (an altered entry, or the one after deleted ones) and exits with 1. list prints the "
+            "entries of the days and table asked for with the columns seq, time, user, program, table, key, "
+            "before, after, hash (CSV with a header row; JSON an array of objects whose before and after are the "
+            "rows as objects, null when there is none). Needs the rights of 稽核軌跡 (A04)."_s,
+            auditCommand, auditOptions },
     };
     return list;
 }
@@ -305,6 +328,17 @@ void printRefusal(Io& io, const Refusal& r)
     io.err << r.caption << u": "_s << text.remove(u'\r').trimmed() << Qt::endl;
 }
 
+void printStaleNotice(Io& io, const QSqlDatabase& db, const QString& comp, const QString& from, const QString& to)
+{
+    auto months = bookchanges::staleMonths(db, comp, from, to);
+    if (!months) {
+        printRefusal(io, months.refusal());
+        return;
+    }
+    if (!months->isEmpty())
+        io.err << u"注意："_s << bookchanges::notice(*months) << Qt::endl;
+}
+
 void addSignInOptions(QCommandLineParser& parser)
 {
     parser.addOption({ u"company"_s, u"The company (default: the last one signed in to)."_s, u"name"_s });
@@ -329,6 +363,7 @@ std::optional<SignedIn> openSignedIn(
         printRefusal(io, session.refusal());
         return std::nullopt;
     }
+    audit::setActor(*db, session->cur_user, programCode);
     return SignedIn { *db, *session };
 }
 

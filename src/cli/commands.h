@@ -55,6 +55,15 @@ void backupOptions(QCommandLineParser& parser);
 int backupCommand(QCommandLineParser& parser, Io& io);
 void restoreOptions(QCommandLineParser& parser);
 int restoreCommand(QCommandLineParser& parser, Io& io);
+void periodOptions(QCommandLineParser& parser);
+int periodCommand(QCommandLineParser& parser, Io& io);
+void auditOptions(QCommandLineParser& parser);
+int auditCommand(QCommandLineParser& parser, Io& io);
+
+// The notice of the months from `from` to `to` (either empty: every month
+// before or after) whose vouchers changed after their last posting, on the
+// standard error; nothing when there are none.
+void printStaleNotice(Io& io, const QSqlDatabase& db, const QString& comp, const QString& from, const QString& to);
 // Whether the arguments ask for a report as PDF, which needs a
 // QGuiApplication (fonts and text layout) instead of a QCoreApplication.
 bool reportNeedsGui(const QStringList& args);

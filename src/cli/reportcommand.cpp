@@ -216,6 +216,9 @@ int reportCommand(QCommandLineParser& parser, Io& io)
     const QString department = parser.value(u"department"_s);
     const QString comp = session.cur_comp;
     const QString user = session.cur_user;
+    // The trial balance and the balance sheet add up every month to the
+    // last; the income statement the year to date.
+    printStaleNotice(io, db, comp, which == u"income-statement"_s ? QString(to.left(4) + u"/01"_s) : QString(), to);
 
     auto computeRows = [&]() -> Result<Computed> {
         Computed c;

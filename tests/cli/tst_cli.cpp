@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 using namespace korvessa;
@@ -61,6 +63,77 @@ class TestCli : public QObject {
     QTemporaryDir m_settings;
 
 private Q_SLOTS:
+    // Closing, the stale notice of the reports on standard error, and the
+    // audit trail of what the commands did.
+    void periodsTrailAndStaleNotice()
+    {
+        QTemporaryDir dir;
+        writeLink(dir, "2,x,x,x,x,");
+        QCOMPARE(runCli(dir.path(), { u"init"_s }).code, 0);
+        qputenv("KORVESSA_PASSWORD", "admin");
+        writeVouchers(dir, u"v.csv"_s, "1,2024/04/30,轉帳傳票,NT,,1102,,300,,,,\n1,,,,,1101,,,300,,,\n");
+        QCOMPARE(runCli(dir.path(), QStringList { u"import"_s, u"vouchers"_s, u"v.csv"_s } + kSignIn).code, 0);
+        const QStringList report
+            = { u"report"_s, u"trial-balance"_s, u"--from"_s, u"2024/04"_s, u"--to"_s, u"2024/04"_s };
+        const Run unposted = runCli(dir.path(), report + kSignIn);
+        QCOMPARE(unposted.code, 0);
+        QVERIFY2(unposted.err.contains(u"2024/04"_s) && unposted.err.contains(u"請重新過帳"_s), qPrintable(unposted.err));
+        QCOMPARE(runCli(dir.path(), QStringList { u"post"_s, u"2024/04"_s } + kSignIn).code, 0);
+        QVERIFY(!runCli(dir.path(), report + kSignIn).err.contains(u"請重新過帳"_s));
+
+        const QStringList period = { u"period"_s };
+        const Run closed = runCli(dir.path(), period + QStringList { u"close"_s, u"--through"_s, u"2024/04"_s } + kSignIn);
+        QCOMPARE(closed.code, 0);
+        QCOMPARE(closed.out, u"closed through: 2024/04\n"_s);
+        writeVouchers(dir, u"w.csv"_s, "1,2024/04/15,轉帳傳票,NT,,1102,,5,,,,\n1,,,,,1101,,,5,,,\n");
+        const Run refused = runCli(dir.path(), QStringList { u"import"_s, u"vouchers"_s, u"w.csv"_s } + kSignIn);
+        QCOMPARE(refused.code, 1);
+        QVERIFY2(refused.err.contains(u"row 2: 2024/04 已關帳"_s), qPrintable(refused.err + refused.out));
+        QCOMPARE(runCli(dir.path(), period + QStringList { u"reopen"_s, u"--through"_s, u"2024/04"_s } + kSignIn).code,
+            2); // no reason
+        QCOMPARE(runCli(dir.path(), period + QStringList { u"close"_s, u"--through"_s, u"2024/4"_s } + kSignIn).code, 2);
+        const Run reopened = runCli(dir.path(),
+            period + QStringList { u"reopen"_s, u"--through"_s, u"2024/04"_s, u"--reason"_s, u"補登"_s } + kSignIn);
+        QCOMPARE(reopened.code, 0);
+        QCOMPARE(reopened.out, u"closed through: 2024/03\n"_s);
+        const Run shown = runCli(dir.path(), period + QStringList { u"show"_s } + kSignIn);
+        QCOMPARE(shown.code, 0);
+        const QStringList lines = shown.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines.at(2).endsWith(u"\t重新開帳\t2024/04\t2024/03\tadmin\t補登"_s));
+
+        const Run verified = runCli(dir.path(), QStringList { u"audit"_s, u"verify"_s } + kSignIn);
+        QCOMPARE(verified.code, 0);
+        QCOMPARE(verified.out, u"audit trail intact: 3 entries\n"_s);
+        const Run csv = runCli(dir.path(), QStringList { u"audit"_s, u"list"_s, u"--table"_s, u"fincm"_s } + kSignIn);
+        QCOMPARE(csv.code, 0);
+        const QStringList rows = csv.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0), u"seq,time,user,program,table,key,before,after,hash"_s);
+        QVERIFY2(rows.at(1).startsWith(u"1,"_s) && rows.at(1).contains(u",admin,C201,fincm,F240430001,,"_s),
+            qPrintable(rows.at(1)));
+        const Run json = runCli(dir.path(),
+            QStringList { u"audit"_s, u"list"_s, u"--table"_s, u"period_log"_s, u"--format"_s, u"json"_s } + kSignIn);
+        const QJsonArray entries = QJsonDocument::fromJson(json.out.toUtf8()).array();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries.at(1).toObject().value(u"program"_s).toString(), u"A03"_s);
+        QVERIFY(entries.at(1).toObject().value(u"before"_s).isNull());
+        QCOMPARE(entries.at(1).toObject().value(u"after"_s).toObject().value(u"pl_reason"_s).toString(), u"補登"_s);
+        QCOMPARE(runCli(dir.path(), QStringList { u"audit"_s, u"list"_s, u"--from"_s, u"2024/13/01"_s } + kSignIn).code, 2);
+
+        // An entry altered behind the program's back.
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"tamper"_s);
+        db.setDatabaseName(dir.filePath(u"database/basedb.db"_s));
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(u"update audit_trail set aud_after = '{}' where aud_seq = 2"_s));
+        db.close();
+        db = {};
+        QSqlDatabase::removeDatabase(u"tamper"_s);
+        const Run broken = runCli(dir.path(), QStringList { u"audit"_s, u"verify"_s } + kSignIn);
+        QCOMPARE(broken.code, 1);
+        QVERIFY2(broken.out.startsWith(u"audit trail broken at entry 2: "_s), qPrintable(broken.out));
+    }
+
     void initTestCase() { QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path()); }
 
     void connection_data()

@@ -1,4 +1,6 @@
 #include "core/db/seed.h"
+#include "core/ledger/posting.h"
+#include "core/ledger/vouchers.h"
 #include "core/db/sql.h"
 #include "gui/reports/trialbalancewindow.h"
 #include "gui/shell/gridframe.h"
@@ -91,6 +93,47 @@ private Q_SLOTS:
         m_db.reset();
         Messages::install(nullptr);
         Shell::install(nullptr);
+    }
+
+    // A posted month whose voucher is deleted afterwards: the old figures
+    // come with a notice naming the month, and its 過帳 button posts it.
+    void deletedVoucherShowsTheStaleNoticeUntilPosted()
+    {
+        if (!m_db)
+            QSKIP("no database");
+        QSqlDatabase db = m_db->books();
+        vouchers::Voucher v = vouchers::newVoucher(kSeed, u"admin"_s, { u"NT"_s, 1, u"%.0f"_s }, u"2024/03/05"_s);
+        for (const auto& [account, debit, credit] :
+            QList<std::tuple<QString, double, double>> { { u"1101"_s, 700, 0 }, { u"4101"_s, 0, 700 } }) {
+            vouchers::Line l = vouchers::newLine(v, int(v.lines.size()));
+            l.account = account;
+            l.debit = debit;
+            l.credit = credit;
+            v.lines.append(l);
+        }
+        auto number = vouchers::save(db, v);
+        QVERIFY(number);
+        QVERIFY(posting::post(db, kSeed, u"2024/03"_s, posting::Kind::Accounts));
+
+        TrialBalanceWindow w;
+        w.maskEdit1()->setText(u"2024/03"_s);
+        w.maskEdit2()->setText(u"2024/03"_s);
+        w.button3()->click();
+        QVERIFY(w.staleNotice()->isHidden());
+        QVERIFY(vouchers::remove(db, kSeed, *number));
+
+        w.button3()->setFocus();
+        QTest::keyClick(w.button3(), Qt::Key_Space);
+        QVERIFY(m_messages.shown.isEmpty());
+        QVERIFY(!w.staleNotice()->isHidden());
+        QVERIFY2(w.staleText()->text().contains(u"2024/03"_s), qPrintable(w.staleText()->text()));
+        QVERIFY(shownRows(w).join(u'\n').contains(u"4101"_s)); // the figures posted before
+
+        w.staleButton()->setFocus();
+        QTest::keyClick(w.staleButton(), Qt::Key_Space);
+        QVERIFY(m_messages.shown.isEmpty());
+        QVERIFY(w.staleNotice()->isHidden());
+        QVERIFY(!shownRows(w).join(u'\n').contains(u"4101"_s));
     }
 
     void queryFillsTheGridAndEnablesPrint()

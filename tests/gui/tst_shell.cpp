@@ -208,6 +208,17 @@ private Q_SLOTS:
             if (r.caption != r.menu)
                 expected.append(r.caption);
         }
+        // Our own programs close their menus, after a separator.
+        QString ownMenu;
+        for (const ProgramEntry& own : ownPrograms()) {
+            qsizetype at = expected.indexOf(own.menu) + 1;
+            while (at < expected.size() && !programMenus().contains(expected.at(at)))
+                ++at;
+            if (own.menu != ownMenu)
+                expected.insert(at++, u"-"_s);
+            expected.insert(at, own.caption);
+            ownMenu = own.menu;
+        }
         QCOMPARE(captions, expected);
 
         // The program's own table says the same, entry by entry.

@@ -83,6 +83,15 @@ const QList<ProgramEntry>& subordinatePrograms()
     return entries;
 }
 
+const QList<ProgramEntry>& ownPrograms()
+{
+    static const QList<ProgramEntry> entries = {
+        { u"&系統設定"_s, u"關帳作業"_s, u"periodClick"_s, u"periodF"_s, u"A03"_s, {}, u"TperiodF"_s, u"關帳作業"_s },
+        { u"&系統設定"_s, u"稽核軌跡"_s, u"auditClick"_s, u"auditF"_s, u"A04"_s, {}, u"TauditF"_s, u"稽核軌跡"_s },
+    };
+    return entries;
+}
+
 QList<QString> programMenus()
 {
     QList<QString> menus;
@@ -95,18 +104,22 @@ QList<QString> programMenus()
 
 const ProgramEntry* findProgramByWindow(const QString& windowName)
 {
-    for (const ProgramEntry& e : programEntries()) {
-        if (e.opensModule() && e.windowName == windowName)
-            return &e;
+    for (const QList<ProgramEntry>* list : { &programEntries(), &ownPrograms() }) {
+        for (const ProgramEntry& e : *list) {
+            if (e.opensModule() && e.windowName == windowName)
+                return &e;
+        }
     }
     return nullptr;
 }
 
 const ProgramEntry* findProgramByCode(const QString& programCode)
 {
-    for (const ProgramEntry& e : programEntries()) {
-        if (e.opensModule() && e.programCode == programCode)
-            return &e;
+    for (const QList<ProgramEntry>* list : { &programEntries(), &ownPrograms() }) {
+        for (const ProgramEntry& e : *list) {
+            if (e.opensModule() && e.programCode == programCode)
+                return &e;
+        }
     }
     return nullptr;
 }

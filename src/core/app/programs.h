@@ -35,6 +35,12 @@ const QList<ProgramEntry>& programEntries();
 // by the customer register). Each carries the program code of its opener.
 const QList<ProgramEntry>& subordinatePrograms();
 
+// Programs of our own, beside the menu table: each is listed at the end of
+// its menu after a separator, opens its window by name and has its program
+// code for the rights, as the entries of the table do (關帳作業 A03 and
+// 稽核軌跡 A04 under 系統設定).
+const QList<ProgramEntry>& ownPrograms();
+
 // The top-level menus in order.
 QList<QString> programMenus();
 

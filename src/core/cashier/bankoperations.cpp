@@ -5,6 +5,7 @@
 #include "core/common/dates.h"
 #include "core/common/managementnumbers.h"
 #include "core/common/money.h"
+#include "core/db/audit.h"
 #include "core/db/batchinsert.h"
 #include "core/db/database.h"
 
@@ -85,17 +86,41 @@ Status removeRows(const QSqlDatabase& db, const QString& comp, const QString& nu
     return sql::execute(db, u"delete from cash where comp = :comp and cash_no = :no"_s, params);
 }
 
+QList<std::pair<QString, QVariant>> pairs(const QStringList& columns, const QVariantList& values)
+{
+    QList<std::pair<QString, QVariant>> list;
+    for (int i = 0; i < columns.size(); ++i)
+        list.append({ columns.at(i), values.at(i) });
+    return list;
+}
+
+// An operation as the audit trail keeps it: its movements and its
+// petty-cash row.
+Result<QByteArray> storedJson(const QSqlDatabase& db, const QString& comp, const QString& number)
+{
+    const SqlParams params = { { u":comp"_s, comp }, { u":no"_s, number } };
+    auto movements = audit::rowsJson(db,
+        u"select * from cash_op where comp = :comp and cop_No = :no and "_s + kOwnKinds + u" order by cop_Lamou"_s,
+        params);
+    if (!movements)
+        return movements.refusal();
+    if (movements->isEmpty())
+        return QByteArray();
+    auto mirror = audit::rowsJson(db, u"select * from cash where comp = :comp and cash_no = :no"_s, params);
+    if (!mirror)
+        return mirror.refusal();
+    audit::JsonObject o;
+    o.raw(u"cash_op", *movements);
+    if (!mirror->isEmpty())
+        o.raw(u"cash", *mirror);
+    return o.bytes();
+}
+
 Status insertRows(const QSqlDatabase& db, const Operation& op)
 {
     auto r = rows(op);
     if (!r)
         return r.refusal();
-    auto pairs = [](const QStringList& columns, const QVariantList& values) {
-        QList<std::pair<QString, QVariant>> list;
-        for (int i = 0; i < columns.size(); ++i)
-            list.append({ columns.at(i), values.at(i) });
-        return list;
-    };
     for (const QVariantList& movement : std::as_const(r->movements)) {
         if (Status s = sql::insert(db, u"cash_op"_s, pairs(movementColumns(), movement)); !s)
             return s;
@@ -249,6 +274,7 @@ Result<QString> save(const QSqlDatabase& db, Operation& op, const QString& origi
     Transaction tx(db);
     if (!tx.started())
         return tx.started().refusal();
+    QByteArray before;
     const QStringList bankNumbers = { op.out.bank, isTransfer(op) ? op.in.bank : QString() };
     if (original.isEmpty()) {
         if (Status s = lockFor(db, op.comp, bankNumbers, {}); !s)
@@ -278,6 +304,10 @@ Result<QString> save(const QSqlDatabase& db, Operation& op, const QString& origi
         op.enteredOn = sql::text(**saved, u"cop_dat2"_s);
         if (Status s = check(op); !s)
             return s.refusal();
+        auto stored = storedJson(db, op.comp, original);
+        if (!stored)
+            return stored.refusal();
+        before = *stored;
         if (Status s = removeRows(db, op.comp, original); !s)
             return s.refusal();
     }
@@ -294,6 +324,11 @@ Result<QString> save(const QSqlDatabase& db, Operation& op, const QString& origi
     }
     if (Status s = insertRows(db, op); !s)
         return s.refusal();
+    auto after = storedJson(db, op.comp, op.number);
+    if (!after)
+        return after.refusal();
+    if (Status s = audit::record(db, op.comp, u"cash_op"_s, op.number, before, *after); !s)
+        return s.refusal();
     if (Status s = tx.commit(); !s)
         return s.refusal();
     return op.number;
@@ -306,8 +341,15 @@ Status remove(const QSqlDatabase& db, const QString& comp, const QString& number
         return tx.started();
     if (Status s = lockFor(db, comp, {}, number); !s)
         return s;
+    auto before = storedJson(db, comp, number);
+    if (!before)
+        return before.refusal();
     if (Status s = removeRows(db, comp, number); !s)
         return s;
+    if (!before->isEmpty()) {
+        if (Status s = audit::record(db, comp, u"cash_op"_s, number, *before, {}); !s)
+            return s;
+    }
     return tx.commit();
 }
 
@@ -519,14 +561,21 @@ Result<ImportResult> importCsv(const QSqlDatabase& db, const QString& comp, cons
         auto r = rows(p.op);
         if (!r)
             return r.refusal();
+        QList<QByteArray> written;
         for (const QVariantList& movement : std::as_const(r->movements)) {
             if (Status s = movements.add(movement); !s)
                 return s.refusal();
+            written.append(audit::json(pairs(movementColumns(), movement)));
         }
+        audit::JsonObject entry;
+        entry.raw(u"cash_op", written.size() == 1 ? written.first() : audit::jsonArray(written));
         if (r->mirror) {
             if (Status s = mirrors.add(*r->mirror); !s)
                 return s.refusal();
+            entry.raw(u"cash", audit::json(pairs(mirrorColumns(), *r->mirror)));
         }
+        if (Status s = audit::record(db, comp, u"cash_op"_s, p.op.number, {}, entry.bytes()); !s)
+            return s.refusal();
     }
     if (Status s = movements.finish(); !s)
         return s.refusal();

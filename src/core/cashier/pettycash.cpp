@@ -2,6 +2,7 @@
 
 #include "core/common/managementnumbers.h"
 #include "core/common/money.h"
+#include "core/db/audit.h"
 #include "core/db/database.h"
 
 #include <limits>
@@ -92,6 +93,16 @@ Status check(const Entry& e)
     return {};
 }
 
+namespace {
+
+Result<QByteArray> storedJson(const QSqlDatabase& db, const QString& comp, const QString& number)
+{
+    return audit::rowsJson(db, u"select * from cash where comp = :comp and cash_no = :no"_s,
+        { { u":comp"_s, comp }, { u":no"_s, number } });
+}
+
+} // namespace
+
 Result<QString> save(const QSqlDatabase& db, Entry& e, const QString& original)
 {
     if (Status s = check(e); !s)
@@ -99,6 +110,7 @@ Result<QString> save(const QSqlDatabase& db, Entry& e, const QString& original)
     Transaction tx(db);
     if (!tx.started())
         return tx.started().refusal();
+    QByteArray before;
     QList<std::pair<QString, QVariant>> values = {
         { u"cash_type"_s, e.type },
         { u"cash_user"_s, e.user },
@@ -127,6 +139,10 @@ Result<QString> save(const QSqlDatabase& db, Entry& e, const QString& original)
             return Refusal::database(u"資料已被其他使用者修改或刪除，請取消後重新讀取。"_s);
         if (Status s = checkChangeable(**type); !s)
             return s.refusal();
+        auto stored = storedJson(db, e.comp, original);
+        if (!stored)
+            return stored.refusal();
+        before = *stored;
         QStringList sets;
         SqlParams params;
         for (const auto& [column, value] : values) {
@@ -146,6 +162,11 @@ Result<QString> save(const QSqlDatabase& db, Entry& e, const QString& original)
             return refusal(u"此為系統自動產生單據，不可修改！"_s);
         e.number = original;
     }
+    auto after = storedJson(db, e.comp, e.number);
+    if (!after)
+        return after.refusal();
+    if (Status s = audit::record(db, e.comp, u"cash"_s, e.number, before, *after); !s)
+        return s.refusal();
     if (Status s = tx.commit(); !s)
         return s.refusal();
     return e.number;
@@ -165,11 +186,18 @@ Status remove(const QSqlDatabase& db, const QString& comp, const QString& number
         return tx.commit();
     if (Status s = checkChangeable(**type); !s)
         return s;
+    auto before = storedJson(db, comp, number);
+    if (!before)
+        return before.refusal();
     auto done = sql::execute(db,
         u"delete from cash where comp = :comp and cash_no = :no and cash_type in ('零用金收入', '零用金支出')"_s,
         { { u":comp"_s, comp }, { u":no"_s, number } });
     if (!done)
         return done.refusal();
+    if (*done > 0) {
+        if (Status s = audit::record(db, comp, u"cash"_s, number, *before, {}); !s)
+            return s;
+    }
     return tx.commit();
 }
 

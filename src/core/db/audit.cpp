@@ -325,6 +325,23 @@ QByteArray json(const QSqlRecord& record)
     return o.bytes();
 }
 
+Result<QByteArray> rowsJson(const QSqlDatabase& db, const QString& select, const SqlParams& params)
+{
+    if (!g_recording)
+        return QByteArray();
+    auto rows = sql::rows(db, select, params);
+    if (!rows)
+        return rows.refusal();
+    if (rows->isEmpty())
+        return QByteArray();
+    if (rows->size() == 1)
+        return json(rows->first());
+    QList<QByteArray> items;
+    for (const QSqlRecord& r : std::as_const(*rows))
+        items.append(json(r));
+    return jsonArray(items);
+}
+
 Status record(const QSqlDatabase& db, const QString& comp, const QString& table, const QString& key,
     const QByteArray& before, const QByteArray& after)
 {
@@ -438,7 +455,7 @@ Entry entryOf(const QSqlRecord& r)
 
 } // namespace
 
-Result<QList<Entry>> list(const QSqlDatabase& db, const QString& comp, const Filter& filter)
+std::pair<QString, SqlParams> listSelect(const QString& comp, const Filter& filter)
 {
     QString text = u"select * from audit_trail where comp = :comp"_s;
     SqlParams params = { { u":comp"_s, comp } };
@@ -456,7 +473,13 @@ Result<QList<Entry>> list(const QSqlDatabase& db, const QString& comp, const Fil
         text += u" and aud_table = :table"_s;
         params.append({ u":table"_s, filter.table.trimmed() });
     }
-    auto rows = sql::rows(db, text + u" order by aud_seq"_s, params);
+    return { text + u" order by aud_seq"_s, params };
+}
+
+Result<QList<Entry>> list(const QSqlDatabase& db, const QString& comp, const Filter& filter)
+{
+    const auto [text, params] = listSelect(comp, filter);
+    auto rows = sql::rows(db, text, params);
     if (!rows)
         return rows.refusal();
     QList<Entry> entries;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/result.h"
+#include "core/db/sql.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -90,6 +91,10 @@ QByteArray jsonArray(const QList<QByteArray>& items);
 QByteArray json(const QList<std::pair<QString, QVariant>>& columns);
 QByteArray json(const QSqlRecord& record);
 
+// The stored rows of a select as JSON: one object for one row, an array for
+// several, empty for none.
+Result<QByteArray> rowsJson(const QSqlDatabase& db, const QString& select, const SqlParams& params);
+
 // Queues an entry for the unit open on `db` (or writes it at once in a unit
 // of its own when none is open). `before` is empty for a row added, `after`
 // for a row deleted; the key names the row within its table and company.
@@ -144,6 +149,8 @@ struct Filter {
 };
 // The company's entries in chain order within the filter.
 Result<QList<Entry>> list(const QSqlDatabase& db, const QString& comp, const Filter& filter);
+// The same as a select (for a window's data set).
+std::pair<QString, SqlParams> listSelect(const QString& comp, const Filter& filter);
 
 struct Verification {
     qint64 entries = 0; // entries read

@@ -1,5 +1,7 @@
 #include "core/db/dataset.h"
 
+#include "core/db/audit.h"
+
 #include "core/db/database.h"
 
 #include <QRegularExpression>
@@ -741,8 +743,13 @@ Status DataSet::writeChanges()
     for (const QVariantList& original : m_removed) {
         const auto [where, params] = matchCondition(original, m_tableColumns);
         // A row someone else removed already is gone either way.
-        if (Status s = sql::execute(m_db, u"delete from "_s + m_table + u" where "_s + where, params); !s)
-            return s;
+        auto gone = sql::execute(m_db, u"delete from "_s + m_table + u" where "_s + where, params);
+        if (!gone)
+            return gone.refusal();
+        if (*gone > 0) {
+            if (Status s = recordChange(original, {}); !s)
+                return s;
+        }
     }
     for (int r = 0; r < count(); ++r) {
         const Row& row = m_rows.at(r);
@@ -766,6 +773,8 @@ Status DataSet::writeChanges()
                 return done.refusal();
             if (*done == 0)
                 return Refusal::database(u"資料已被其他使用者修改或刪除，請取消後重新讀取。"_s);
+            if (Status s = recordChange(row.original, row.values); !s)
+                return s;
         } else if (change == RowChange::Inserted) {
             QList<std::pair<QString, QVariant>> values;
             for (qsizetype c = 0; c < m_tableColumns.size(); ++c) {
@@ -777,9 +786,35 @@ Status DataSet::writeChanges()
                 : sql::insert(m_db, m_table, values);
             if (!s)
                 return s;
+            if (Status s = recordChange({}, row.values); !s)
+                return s;
         }
     }
     return {};
+}
+
+Status DataSet::recordChange(const QVariantList& before, const QVariantList& after) const
+{
+    if (!m_audited)
+        return {};
+    auto json = [this](const QVariantList& values) {
+        if (values.isEmpty())
+            return QByteArray();
+        QList<std::pair<QString, QVariant>> columns;
+        for (qsizetype c = 0; c < m_tableColumns.size() && c < values.size(); ++c) {
+            if (!m_tableColumns.at(c).isEmpty())
+                columns.append({ m_tableColumns.at(c), values.at(c) });
+        }
+        return audit::json(columns);
+    };
+    const QVariantList& row = after.isEmpty() ? before : after;
+    QStringList key;
+    for (const QString& column : m_keys) {
+        const int c = columnIndex(column);
+        if (c >= 0 && c < row.size())
+            key.append(row.at(c).toString());
+    }
+    return audit::record(m_db, m_auditComp, m_table, key.join(u'/'), json(before), json(after));
 }
 
 Status DataSet::save(const std::function<Status()>& alongside)

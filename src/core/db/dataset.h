@@ -76,6 +76,16 @@ public:
     explicit DataSet(QObject* parent = nullptr);
     ~DataSet() override;
 
+    // Every row a save adds, changes or removes is recorded in the audit
+    // trail of company `comp` (core/db/audit), in the save's transaction:
+    // the table, the key columns' values and the row's table columns before
+    // and after. Modules of the chart, users and rights set it.
+    void setAudited(const QString& comp)
+    {
+        m_audited = true;
+        m_auditComp = comp;
+    }
+
     // The columns that identify a row for updates and deletes.
     void setKeyColumns(const QStringList& columns) { m_keys = columns; }
     const QStringList& keyColumns() const { return m_keys; }
@@ -230,6 +240,7 @@ private:
     int fetchPosition() const;
     bool matches(int row, const QList<std::pair<int, QVariant>>& wanted) const;
     Status writeChanges();
+    Status recordChange(const QVariantList& before, const QVariantList& after) const;
     void markSaved();
     void moveTo(int row, bool pastLast);
     void setState(State state);
@@ -245,6 +256,8 @@ private:
     QString m_select;
     SqlParams m_params;
     QStringList m_keys;
+    bool m_audited = false;
+    QString m_auditComp;
     QStringList m_searchColumns;
     QString m_searchText;
     int m_fetchSize = 0;

@@ -75,11 +75,13 @@ QList<const ProgramEntry*> distinctPrograms()
 {
     QList<const ProgramEntry*> list;
     QSet<QString> seen;
-    for (const ProgramEntry& e : programEntries()) {
-        if (!e.opensModule() || seen.contains(e.programCode))
-            continue;
-        seen.insert(e.programCode);
-        list.append(&e);
+    for (const QList<ProgramEntry>* programs : { &programEntries(), &ownPrograms() }) {
+        for (const ProgramEntry& e : *programs) {
+            if (!e.opensModule() || seen.contains(e.programCode))
+                continue;
+            seen.insert(e.programCode);
+            list.append(&e);
+        }
     }
     return list;
 }
@@ -150,7 +152,7 @@ Status addMissingWindowRows(const QSqlDatabase& db)
     };
     QList<WindowRow> rows;
     QSet<QString> seen;
-    for (const QList<ProgramEntry>* list : { &programEntries(), &subordinatePrograms() }) {
+    for (const QList<ProgramEntry>* list : { &programEntries(), &subordinatePrograms(), &ownPrograms() }) {
         for (const ProgramEntry& e : *list) {
             if (!e.opensModule() || seen.contains(e.windowName))
                 continue;
@@ -192,6 +194,19 @@ Status addMissingWindowRows(const QSqlDatabase& db)
                     { u":mainitem"_s, r.menu }, { u":itemname"_s, r.caption }, { u":class"_s, r.className },
                     { u":y1"_s, yes }, { u":y2"_s, yes }, { u":y3"_s, yes }, { u":y4"_s, yes }, { u":y5"_s, yes },
                     { u":nobody"_s, QString() }, { u":form2"_s, r.window } });
+            !s)
+            return s;
+    }
+    // Our own programs, new to older books: who may set up users and their
+    // rights (使用者權限 A02) gets the same rights for them.
+    for (const ProgramEntry& e : ownPrograms()) {
+        if (Status s = sql::execute(db,
+                u"insert into acctright (user_no, u_prog, u_progname, u_view, u_add, u_save, u_delete, u_ptint)"
+                u" select a.user_no, cast(:prog as varchar(50)), cast(:name as varchar(50)), a.u_view, a.u_add,"
+                u" a.u_save, a.u_delete, a.u_ptint from acctright a where a.u_prog = 'A02'"
+                u" and not exists (select 1 from acctright b where b.user_no = a.user_no"
+                u" and b.u_prog = cast(:prog2 as varchar(50)))"_s,
+                { { u":prog"_s, e.programCode }, { u":name"_s, e.windowTitle }, { u":prog2"_s, e.programCode } });
             !s)
             return s;
     }

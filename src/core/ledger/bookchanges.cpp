@@ -123,8 +123,17 @@ Result<QStringList> staleMonths(
 {
     if (table != u"finpos"_s && table != u"finpos1"_s && table != u"finposp"_s)
         return Refusal::database(u"程式錯誤：沒有過帳資料表 %1。"_s.arg(table));
-    const QString from = fromMonth.trimmed().left(7);
+    QString from = fromMonth.trimmed().left(7);
     const QString to = toMonth.trimmed().left(7);
+    if (from.isEmpty()) {
+        // From the first month with lines.
+        auto first = sql::scalar(db, u"select min(find_mon) from fincd where comp = :comp"_s, { { u":comp"_s, comp } });
+        if (!first)
+            return first.refusal();
+        from = first->isNull() ? to : first->toString();
+        if (from > to)
+            from = to;
+    }
     // Months changed since their last posting (or never posted since).
     auto changed = sql::rows(db,
         u"select m.mc_mon, m.mc_count, p.pr_count from month_change m left join post_run p"

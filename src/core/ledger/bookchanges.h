@@ -31,7 +31,8 @@ Status markChanged(const QSqlDatabase& db, const QString& comp, const QStringLis
 Status recordPosting(const QSqlDatabase& db, const QString& comp, const QString& month, const QString& table);
 
 // The stale months from `fromMonth` to `toMonth` (yyyy/MM, the closing
-// period yyyy/13 between them included) for the summaries of `table`.
+// period yyyy/13 between them included; an empty `fromMonth` is the first
+// month with lines) for the summaries of `table`.
 Result<QStringList> staleMonths(const QSqlDatabase& db, const QString& comp, const QString& fromMonth,
     const QString& toMonth, const QString& table = QStringLiteral("finpos"));
 

@@ -29,6 +29,10 @@ TaccountWindow::TaccountWindow(QWidget* parent)
     auto* top = new QHBoxLayout;
     auto* form = new QFormLayout;
     m_binder = new FieldBinder(&m_users, this);
+    // Users and their rights belong to no company: their changes go to the
+    // trail of the company signed in to.
+    m_users.setAudited(curComp());
+    m_rights.setAudited(curComp());
     const QList<std::pair<QString, QString>> fields
         = { { u"帳號"_s, u"user_no"_s }, { u"姓名"_s, u"user_name"_s }, { u"密碼"_s, u"user_pas"_s } };
     int n = 1;

@@ -96,6 +96,7 @@ AccountTypeWindow::AccountTypeWindow(QWidget* parent)
         m_copyPanel->setCompanies(*others);
 
     m_categories.setKeyColumns({ u"comp"_s, u"acc_2"_s });
+    m_categories.setAudited(curComp());
     if (Status s = m_categories.open(books(), u"acc_type"_s,
             u"select * from acc_type where comp = :comp order by acc_1, acc_2"_s, { { u":comp"_s, curComp() } });
         !s)

@@ -93,6 +93,7 @@ ChartWindow::ChartWindow(QWidget* parent)
     toolbar()->speedButton10()->setEnabled(false);
 
     m_accounts.setKeyColumns({ u"comp"_s, u"acct_4"_s });
+    m_accounts.setAudited(curComp());
     if (Status s = m_accounts.open(books(), u"acct"_s, u"select * from acct where comp = :comp order by acct_4"_s,
             { { u":comp"_s, curComp() } });
         !s)

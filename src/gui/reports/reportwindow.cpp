@@ -1,6 +1,9 @@
 #include "gui/reports/reportwindow.h"
 
+#include "core/app/rights.h"
 #include "core/common/dates.h"
+#include "core/ledger/bookchanges.h"
+#include "core/ledger/posting.h"
 #include "gui/print/reportpreview.h"
 #include "gui/shell/calendarpopup.h"
 #include "gui/shell/gridframe.h"
@@ -9,6 +12,7 @@
 #include "gui/shell/shell.h"
 #include "print/reportdata.h"
 
+#include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -73,6 +77,23 @@ ReportWindow::ReportWindow(const Options& options, QWidget* parent)
     m_options = new QHBoxLayout;
     contentLayout()->addLayout(m_options);
 
+    m_staleNotice = new QFrame(this);
+    m_staleNotice->setObjectName(u"staleNotice"_s);
+    static_cast<QFrame*>(m_staleNotice)->setFrameShape(QFrame::StyledPanel);
+    m_staleNotice->setStyleSheet(u"#staleNotice { background: #fff4c2; }"_s);
+    auto* notice = new QHBoxLayout(m_staleNotice);
+    notice->setContentsMargins(6, 3, 6, 3);
+    m_staleText = new QLabel(m_staleNotice);
+    m_staleText->setObjectName(u"staleText"_s);
+    m_staleText->setWordWrap(true);
+    notice->addWidget(m_staleText, 1);
+    m_staleButton = new QPushButton(u"過帳"_s, m_staleNotice);
+    m_staleButton->setObjectName(u"staleButton"_s);
+    m_staleButton->setAutoDefault(false);
+    notice->addWidget(m_staleButton);
+    m_staleNotice->hide();
+    contentLayout()->addWidget(m_staleNotice);
+
     m_grid = new GridFrame(this);
     m_grid->setObjectName(u"GridFrame1"_s);
     contentLayout()->addWidget(m_grid, 1);
@@ -91,6 +112,7 @@ ReportWindow::ReportWindow(const Options& options, QWidget* parent)
     connect(m_button2, &QPushButton::clicked, this, [this] { showCalendarFor(m_to); });
     connect(m_calendar, &QCalendarWidget::activated, this, &ReportWindow::pickDate);
     connect(m_button3, &QPushButton::clicked, this, &ReportWindow::query);
+    connect(m_staleButton, &QPushButton::clicked, this, &ReportWindow::postStaleMonths);
     connect(tb->sbprint(), &QToolButton::clicked, this, &ReportWindow::printReport);
 }
 
@@ -150,6 +172,47 @@ void ReportWindow::query()
     }
     m_queried = true;
     toolbar()->sbprint()->setEnabled(canPrint());
+
+    m_staleMonths.clear();
+    if (!m_settings.summaryTable.isEmpty()) {
+        const auto [from, to] = summaryMonths();
+        auto months = bookchanges::staleMonths(books(), curComp(), from, to, m_settings.summaryTable);
+        if (months)
+            m_staleMonths = *months;
+        else
+            Messages::instance().refuse(this, months.refusal());
+    }
+    m_staleText->setText(bookchanges::notice(m_staleMonths));
+    m_staleNotice->setVisible(!m_staleMonths.isEmpty());
+}
+
+std::pair<QString, QString> ReportWindow::summaryMonths() const
+{
+    return { QString(), toText().trimmed().left(7) };
+}
+
+void ReportWindow::postStaleMonths()
+{
+    if (m_staleMonths.isEmpty())
+        return;
+    // Posting needs the rights of 財務過帳.
+    if (auto allowed = checkRight(books(), curUser(), u"C202"_s); !allowed) {
+        Messages::instance().refuse(this, allowed.refusal());
+        return;
+    }
+    const posting::Kind kind = m_settings.summaryTable == u"finpos1"_s ? posting::Kind::General
+        : m_settings.summaryTable == u"finposp"_s                     ? posting::Kind::Departments
+                                                                       : posting::Kind::Accounts;
+    {
+        WaitCursor wait;
+        for (const QString& month : std::as_const(m_staleMonths)) {
+            if (auto posted = posting::post(books(), curComp(), month, kind); !posted) {
+                Messages::instance().refuse(this, posted.refusal());
+                return;
+            }
+        }
+    }
+    query();
 }
 
 Result<print::Report> ReportWindow::report()

@@ -42,6 +42,9 @@ public:
         Period period = Period::Months;
         bool pickSetsBoth = false;
         QString queryCaption = QStringLiteral("查詢");
+        // The posted summaries the report reads (finpos, finpos1, finposp);
+        // empty when it reads the vouchers themselves.
+        QString summaryTable = {};
     };
 
     explicit ReportWindow(const Options& options, QWidget* parent = nullptr);
@@ -58,6 +61,14 @@ public:
     DataSet& rows() { return m_rows; }
     // The row below the period where a module puts its own options.
     QHBoxLayout* optionsLayout() const { return m_options; }
+    // Above the grid after a query, when the report's months hold vouchers
+    // changed since they were posted: the notice naming the months and its
+    // "過帳" button, which posts them (with the rights of 財務過帳) and
+    // queries again.
+    QWidget* staleNotice() const { return m_staleNotice; }
+    QLabel* staleText() const { return m_staleText; }
+    QPushButton* staleButton() const { return m_staleButton; }
+    void postStaleMonths();
 
     // The period texts as shown, blanks included ("2024/01", "    /  ").
     QString fromText() const;
@@ -80,6 +91,9 @@ public:
 
 protected:
     virtual Status computeRows() = 0;
+    // The months whose postings the report reads: every month up to the
+    // to-month.
+    virtual std::pair<QString, QString> summaryMonths() const;
     virtual Result<reports::ReportData> printData() = 0;
     // Whether "列印" is enabled after a query that went through; a module
     // whose print needs rows says so here.
@@ -102,6 +116,10 @@ private:
     CalendarPopup* m_calendar = nullptr;
     QLineEdit* m_calendarField = nullptr;
     QHBoxLayout* m_options = nullptr;
+    QWidget* m_staleNotice = nullptr;
+    QLabel* m_staleText = nullptr;
+    QPushButton* m_staleButton = nullptr;
+    QStringList m_staleMonths;
     GridFrame* m_grid = nullptr;
     bool m_queried = false;
 };

@@ -54,7 +54,7 @@ QString DepartmentChoice::department() const
 }
 
 IncomeStatementWindow::IncomeStatementWindow(bool byDepartment, QWidget* parent)
-    : ReportWindow({ u"損益表"_s, Period::Months, true }, parent)
+    : ReportWindow({ u"損益表"_s, Period::Months, true, u"查詢"_s, u"finpos"_s }, parent)
     , m_department(this, byDepartment)
 {
     setObjectName(byDepartment ? u"flist5PF"_s : u"flist5F"_s);
@@ -90,7 +90,7 @@ Result<reports::ReportData> IncomeStatementWindow::printData()
 }
 
 BalanceSheetWindow::BalanceSheetWindow(bool byDepartment, QWidget* parent)
-    : ReportWindow({ u"資產負債表"_s, Period::Months, false }, parent)
+    : ReportWindow({ u"資產負債表"_s, Period::Months, false, u"查詢"_s, u"finpos"_s }, parent)
     , m_department(this, byDepartment)
 {
     setObjectName(byDepartment ? u"flist6PF"_s : u"flist6F"_s);

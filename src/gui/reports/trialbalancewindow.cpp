@@ -20,7 +20,7 @@ QString codeText(const QVariant& value) { return accountcode::display(value.toSt
 } // namespace
 
 TrialBalanceWindow::TrialBalanceWindow(QWidget* parent)
-    : ReportWindow({ u"試算表"_s, Period::Months, true }, parent)
+    : ReportWindow({ u"試算表"_s, Period::Months, true, u"查詢"_s, u"finpos"_s }, parent)
 {
     setObjectName(u"flist1F"_s);
 

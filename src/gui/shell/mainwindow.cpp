@@ -2,6 +2,7 @@
 
 #include "core/app/login.h"
 #include "core/app/rights.h"
+#include "core/db/audit.h"
 #include "core/db/database.h"
 #include "core/ledger/vouchers.h"
 #include "gui/shell/aboutdialog.h"
@@ -26,6 +27,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QScreen>
+#include <QSet>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -73,6 +75,12 @@ MainWindow::MainWindow(QWidget* parent)
 
     buildMenus();
     setWindowIcon(programIcon());
+    // Changes are recorded in the audit trail under the program of the
+    // window being worked in.
+    connect(m_area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+        const ModuleEntry* entry = sub ? findModule(sub->objectName()) : nullptr;
+        audit::setProgram(books(), entry ? entry->program->programCode : QString());
+    });
 
     QStatusBar* status = statusBar();
     status->setObjectName(u"StatusBar1"_s);
@@ -157,6 +165,22 @@ void MainWindow::buildMenus()
             connect(a, &QAction::triggered, this, [this, name] { openModule(name); });
         }
     }
+    QSet<QString> separated;
+    for (const ModuleEntry& entry : ownModuleEntries()) {
+        const ProgramEntry& p = *entry.program;
+        QMenu* menu = menus.value(p.menu);
+        if (!menu)
+            continue;
+        if (!separated.contains(p.menu)) {
+            separated.insert(p.menu);
+            menu->addSeparator();
+        }
+        QAction* a = menu->addAction(p.caption);
+        a->setObjectName(p.handler);
+        a->setEnabled(entry.built());
+        const QString name = p.windowName;
+        connect(a, &QAction::triggered, this, [this, name] { openModule(name); });
+    }
 }
 
 bool MainWindow::signIn()
@@ -172,6 +196,7 @@ bool MainWindow::signIn()
     m_session.cur_user = last.user;
     auto name = userDisplayName(books(), m_session.cur_user);
     m_session.cur_username = name ? *name : QString();
+    audit::setActor(books(), m_session.cur_user, {});
     if (!name && !m_leaving)
         Messages::instance().refuse(this, name.refusal());
     showSignedIn();

@@ -22,6 +22,8 @@
 #include "gui/admin/curbasewindow.h"
 #include "gui/admin/custypewindow.h"
 #include "gui/admin/syssetwindow.h"
+#include "gui/admin/auditwindow.h"
+#include "gui/admin/periodwindow.h"
 #include "gui/admin/taccountwindow.h"
 #include "gui/cashier/bankaccountwindow.h"
 #include "gui/cashier/bankoperationswindow.h"
@@ -78,6 +80,8 @@ const QHash<QString, ModuleFactory>& builtFactories()
         { u"cur_baseF"_s, &make<CurBaseWindow> },
         { u"custype"_s, &make<CustypeWindow> },
         { u"Taccount"_s, &make<TaccountWindow> },
+        { u"periodF"_s, &make<PeriodWindow> },
+        { u"auditF"_s, &make<AuditWindow> },
         { u"cur_bankF"_s, &make<BankAccountWindow> },
         { u"cash1F"_s, &make<BankOperationsWindow> },
         { u"cash_MF"_s, &make<PettyCashWindow> },
@@ -119,13 +123,22 @@ QList<ModuleEntry>& mutableSubordinates()
     return entries;
 }
 
+// Our own programs beside the menu table.
+QList<ModuleEntry>& mutableOwn()
+{
+    static QList<ModuleEntry> entries = makeEntries(ownPrograms());
+    return entries;
+}
+
 } // namespace
 
 const QList<ModuleEntry>& moduleEntries() { return mutableEntries(); }
 
+const QList<ModuleEntry>& ownModuleEntries() { return mutableOwn(); }
+
 const ModuleEntry* findModule(const QString& windowName)
 {
-    for (const QList<ModuleEntry>* list : { &mutableEntries(), &mutableSubordinates() }) {
+    for (const QList<ModuleEntry>* list : { &mutableEntries(), &mutableSubordinates(), &mutableOwn() }) {
         for (const ModuleEntry& e : *list) {
             if (e.program->opensModule() && e.program->windowName == windowName)
                 return &e;
@@ -147,7 +160,7 @@ QString notBuiltHint(const QString& caption)
 
 void overrideModuleFactory(const QString& windowName, ModuleFactory factory)
 {
-    for (QList<ModuleEntry>* list : { &mutableEntries(), &mutableSubordinates() }) {
+    for (QList<ModuleEntry>* list : { &mutableEntries(), &mutableSubordinates(), &mutableOwn() }) {
         for (ModuleEntry& e : *list) {
             if (e.program->opensModule() && e.program->windowName == windowName)
                 e.factory = factory ? factory : builtFactories().value(windowName);

@@ -26,6 +26,9 @@ struct ModuleEntry {
 
 // All entries, separators included, in menu order.
 const QList<ModuleEntry>& moduleEntries();
+// Our own programs (ownPrograms()), which the menu lists at the end of
+// their menus.
+const QList<ModuleEntry>& ownModuleEntries();
 
 // The entry of a window name (the first one, where two menu entries share a
 // window); then the windows without a menu entry (subordinatePrograms()),

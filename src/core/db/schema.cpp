@@ -46,6 +46,13 @@ const QList<IndexDef>& indexes()
         { u"ix_finpos1_dat"_s, u"finpos1"_s, u"comp, finp_dat"_s, false, {} },
         { u"ix_finposp_dat"_s, u"finposp"_s, u"comp, finp_dat"_s, false, {} },
         { u"ux_che_no2"_s, u"che"_s, u"comp, ch_type, ch_no2"_s, true, {} },
+        // A note's number is its own within the company and kind.
+        { u"ux_che_no"_s, u"che"_s, u"comp, ch_type, ch_no"_s, true, {} },
+        // The next management number of a day (the letter tells the kinds apart).
+        { u"ix_che_mgmt"_s, u"che"_s, u"comp, ch_no2"_s, false, {} },
+        // The note picker: the notes of a state, by number.
+        { u"ix_che_stat"_s, u"che"_s, u"comp, ch_type, ch_stat, ch_no"_s, false, {} },
+        { u"ix_che_dep_dat"_s, u"che_dep"_s, u"comp, dep_dat, dep_no"_s, false, {} },
         { u"ix_che_det_chno"_s, u"che_det"_s, u"comp, det_chno"_s, false, {} },
         { u"ix_che_det_depno"_s, u"che_det"_s, u"comp, det_depno"_s, false, {} },
         { u"ux_che_dep_no"_s, u"che_dep"_s, u"comp, dep_no"_s, true, {} },

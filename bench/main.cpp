@@ -6,6 +6,7 @@
 // them in the same run.
 
 #include "cashierbench.h"
+#include "notesbench.h"
 
 #include "core/app/linkfile.h"
 #include "core/common/csv.h"
@@ -220,6 +221,8 @@ int main(int argc, char** argv)
     parser.addOption({ u"movements"_s, u"Bank movements of the cashier step (default 1000000, 0 for none)."_s, u"n"_s,
         u"1000000"_s });
     parser.addOption({ u"banks"_s, u"Bank accounts of the cashier step (default 20)."_s, u"n"_s, u"20"_s });
+    parser.addOption({ u"notes"_s, u"Notes receivable of the notes step (default 100000, 0 for none)."_s, u"n"_s,
+        u"100000"_s });
     parser.addOption({ u"reports"_s, u"Also time the ledgers and the journal, and render the journal to PDF and XLSX "
                                      "in a temporary folder (templates from the program folder)."_s });
     parser.addOption({ u"print-months"_s, u"--reports: the journal printed covers the first N months (default 12)."_s,
@@ -266,6 +269,9 @@ int main(int argc, char** argv)
     const qint64 movements = parser.value(u"movements"_s).toLongLong();
     if (movements > 0
         && !bench::runCashier(db, kComp, movements, std::max(1, parser.value(u"banks"_s).toInt()), year, figure))
+        return 1;
+    const qint64 noteCount = parser.value(u"notes"_s).toLongLong();
+    if (noteCount > 0 && !bench::runNotes(db, kComp, noteCount, year, figure))
         return 1;
     if (lines <= 0) {
         out << u"peak memory "_s << peakMegabytes() << u" MB"_s << Qt::endl;

@@ -130,7 +130,9 @@ Result<QString> save(const QSqlDatabase& db, Note& note)
         if (!dateFromText(text).isValid())
             return refusal(u"日期格式錯誤！請重新輸入日期！"_s, field);
     }
-    if (!note.expected.isEmpty() && !dateFromText(note.expected).isValid())
+    if (note.expected.isEmpty())
+        note.expected = expectedPostingDate(note.due);
+    if (!dateFromText(note.expected).isValid())
         return refusal(u"日期格式錯誤！請重新輸入日期！"_s, u"ch_dat4"_s);
     const bool isNew = note.managementNo.isEmpty();
 
@@ -169,6 +171,15 @@ Result<QString> save(const QSqlDatabase& db, Note& note)
         note.bankName = bank->name;
         note.bankAccount = bank->account;
         note.currency = bank->currency;
+    }
+    // Names left empty (a note written by a script) are taken from the look-ups.
+    if (note.counterpartyName.isEmpty()) {
+        if (auto name = counterpartyName(db, note.counterparty); name)
+            note.counterpartyName = *name;
+    }
+    if (note.bankName.isEmpty()) {
+        if (auto bank = faceBank(db, note.comp, note.kind, note.bank); bank)
+            note.bankName = bank->name;
     }
     auto pattern = sql::scalar(db, u"select cuery_for from cuery where comp = :comp and cuery_no = :cur"_s,
         { { u":comp"_s, note.comp }, { u":cur"_s, note.currency } });

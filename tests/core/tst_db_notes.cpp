@@ -187,6 +187,15 @@ void TestNotes::registrationRowFollowsTheNote()
     // Deleting takes the registration row along.
     QVERIFY(notes::remove(db, kSeed, kA, no2));
     QCOMPARE(count(db, u"select count(*) from che"_s) + count(db, u"select count(*) from che_det"_s), 0);
+    // The audit trail has the note added, changed and deleted, in that order.
+    const auto entries = sql::rows(db,
+        u"select aud_key, aud_before, aud_after from audit_trail where aud_table = 'che' order by aud_seq"_s).value();
+    QCOMPARE(entries.size(), 3);
+    QCOMPARE(sql::text(entries.at(0), u"aud_key"_s), u"應付票據|A113050601"_s);
+    QVERIFY(sql::text(entries.at(0), u"aud_before"_s).isEmpty());
+    QVERIFY(sql::text(entries.at(1), u"aud_before"_s).contains(u"1234.4"_s));
+    QVERIFY(sql::text(entries.at(1), u"aud_after"_s).contains(u"2000"_s));
+    QVERIFY(sql::text(entries.at(2), u"aud_after"_s).isEmpty());
 }
 
 void TestNotes::noteNumbersPerKind()
@@ -275,6 +284,12 @@ void TestNotes::cashingAndReversingReceivables()
         QCOMPARE(sql::text(r, u"cop_dat"_s), u"2024/05/10"_s);
     }
     QCOMPARE(banks::balance(db, kSeed, u"01"_s).value(), 1500.0);
+    QVERIFY(sql::text(sql::first(db, u"select aud_after from audit_trail where aud_table = 'che_dep' and aud_key = '%1'"_s
+                                         .arg(cashed))
+                          .value()
+                          .value(),
+        u"aud_after"_s)
+                .contains(u"\"N2\""_s));
     // Reversing the 1000 moves it back out.
     const QString reversed = processed(db, kR, u"兌現調整"_s, u"兌現"_s, u"01"_s, { u"N1"_s }, u"2024/05/11"_s);
     QCOMPARE(text(db, u"select cop_Lamou from cash_op where cop_No = '%1'"_s.arg(reversed)).toDouble(), -1000.0);

@@ -5,6 +5,7 @@
 #include "core/common/dates.h"
 #include "core/common/managementnumbers.h"
 #include "core/common/money.h"
+#include "core/db/audit.h"
 #include "core/db/batchinsert.h"
 #include "core/db/database.h"
 #include "core/db/dataset.h"
@@ -296,6 +297,25 @@ Result<QString> save(const QSqlDatabase& db, Processing& p)
         if (Status s = movements.finish(); !s)
             return s.refusal();
     }
+    // One entry for the processing: its header and the notes it moved.
+    QList<QByteArray> movedNotes;
+    movedNotes.reserve(p.notes.size());
+    for (const PickedNote& n : std::as_const(p.notes))
+        movedNotes.append(audit::JsonObject().text(u"ch_no", n.number).real(u"amount", n.amount).bytes());
+    const QByteArray after = audit::JsonObject()
+                                 .text(u"dep_no", p.number)
+                                 .text(u"dep_dat", p.date)
+                                 .text(u"dep_type", p.kind)
+                                 .text(u"dep_bank", p.bank)
+                                 .text(u"dep_cur", p.currency)
+                                 .text(u"dep_stat1", p.from)
+                                 .text(u"dep_stat2", p.operation)
+                                 .real(u"dep_tol", p.total)
+                                 .text(u"dep_user", p.user)
+                                 .raw(u"notes", audit::jsonArray(movedNotes))
+                                 .bytes();
+    if (Status s = audit::record(db, p.comp, u"che_dep"_s, p.number, {}, after); !s)
+        return s.refusal();
     if (Status s = tx.commit(); !s)
         return s.refusal();
     return p.number;

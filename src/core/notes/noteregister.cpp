@@ -3,6 +3,7 @@
 #include "core/common/dates.h"
 #include "core/common/managementnumbers.h"
 #include "core/common/money.h"
+#include "core/db/audit.h"
 #include "core/db/database.h"
 #include "core/db/dataset.h"
 #include "core/db/locks.h"
@@ -135,6 +136,7 @@ Result<QString> save(const QSqlDatabase& db, Note& note)
     if (!dateFromText(note.expected).isValid())
         return refusal(u"日期格式錯誤！請重新輸入日期！"_s, u"ch_dat4"_s);
     const bool isNew = note.managementNo.isEmpty();
+    QByteArray before;
 
     Transaction tx(db);
     if (!tx.started())
@@ -142,8 +144,7 @@ Result<QString> save(const QSqlDatabase& db, Note& note)
     if (Status s = lockNotes(db, note.comp, note.kind); !s)
         return s.refusal();
     if (!isNew) {
-        auto saved = sql::first(db,
-            u"select ch_no, ch_dat1, ch_user from che where comp = :comp and ch_type = :kind and ch_no2 = :no2"_s,
+        auto saved = sql::first(db, u"select * from che where comp = :comp and ch_type = :kind and ch_no2 = :no2"_s,
             { { u":comp"_s, note.comp }, { u":kind"_s, note.kind }, { u":no2"_s, note.managementNo } });
         if (!saved)
             return saved.refusal();
@@ -153,6 +154,7 @@ Result<QString> save(const QSqlDatabase& db, Note& note)
         note.number = sql::text(**saved, u"ch_no"_s);
         note.received = sql::text(**saved, u"ch_dat1"_s);
         note.user = sql::text(**saved, u"ch_user"_s);
+        before = audit::json(**saved);
         if (Status s = checkEditable(db, note.comp, note.kind, note.number); !s)
             return s.refusal();
     }
@@ -227,6 +229,13 @@ Result<QString> save(const QSqlDatabase& db, Note& note)
     }
     if (Status s = writeRegistration(db, note); !s)
         return s.refusal();
+    QList<std::pair<QString, QVariant>> after = { { u"ch_type"_s, note.kind }, { u"ch_no"_s, note.number },
+        { u"ch_no2"_s, note.managementNo }, { u"ch_dat1"_s, note.received }, { u"ch_user"_s, stored(note.user) } };
+    after += values;
+    if (Status s = audit::record(db, note.comp, u"che"_s, note.kind + u'|' + note.managementNo, before,
+            audit::json(after));
+        !s)
+        return s.refusal();
     if (Status s = tx.commit(); !s)
         return s.refusal();
     return note.managementNo;
@@ -240,7 +249,7 @@ Status remove(const QSqlDatabase& db, const QString& comp, const QString& kind, 
     if (Status s = lockNotes(db, comp, kind); !s)
         return s;
     const SqlParams key = { { u":comp"_s, comp }, { u":kind"_s, kind }, { u":no2"_s, managementNo } };
-    auto number = sql::first(db, u"select ch_no from che where comp = :comp and ch_type = :kind and ch_no2 = :no2"_s, key);
+    auto number = sql::first(db, u"select * from che where comp = :comp and ch_type = :kind and ch_no2 = :no2"_s, key);
     if (!number)
         return number;
     if (!*number)
@@ -254,6 +263,8 @@ Status remove(const QSqlDatabase& db, const QString& comp, const QString& kind, 
         return s;
     if (Status s = sql::execute(db, u"delete from che where comp = :comp and ch_type = :kind and ch_no2 = :no2"_s, key);
         !s)
+        return s;
+    if (Status s = audit::record(db, comp, u"che"_s, kind + u'|' + managementNo, audit::json(**number), {}); !s)
         return s;
     return tx.commit();
 }

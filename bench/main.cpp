@@ -8,6 +8,7 @@
 #include "cashierbench.h"
 #include "otherbench.h"
 #include "listreportsbench.h"
+#include "notesbench.h"
 
 #include "core/app/backup.h"
 #include "core/app/linkfile.h"
@@ -223,7 +224,7 @@ int main(int argc, char** argv)
     parser.addOption({ u"keep"_s, u"Keep the SQLite database in DIR instead of a temporary folder."_s, u"DIR"_s });
     parser.addOption({ u"movements"_s, u"Bank movements of the cashier step (default 1000000, 0 for none)."_s, u"n"_s,
         u"1000000"_s });
-    parser.addOption({ u"notes"_s, u"Notes of the report step (default 100000, 0 for none)."_s, u"n"_s, u"100000"_s });
+    parser.addOption({ u"notes"_s, u"Notes of the notes step and of the report step (default 100000, 0 for none)."_s, u"n"_s, u"100000"_s });
     parser.addOption({ u"banks"_s, u"Bank accounts of the cashier step (default 20)."_s, u"n"_s, u"20"_s });
     parser.addOption({ u"documents"_s, u"Sales of another system to transfer into vouchers, dated the year before the "
                                        "books (default 50000, 0 for none)."_s,
@@ -283,6 +284,9 @@ int main(int argc, char** argv)
         return 1;
     const int documents = parser.value(u"documents"_s).toInt();
     if (documents > 0 && !bench::runOtherSystems(db, kComp, dir, documents, year - 1, figure))
+        return 1;
+    const qint64 noteCount = parser.value(u"notes"_s).toLongLong();
+    if (noteCount > 0 && !bench::runNotes(db, kComp, noteCount, year, figure))
         return 1;
     if (lines <= 0) {
         out << u"peak memory "_s << peakMegabytes() << u" MB"_s << Qt::endl;

@@ -163,6 +163,22 @@ const QList<Command>& commands()
             "bank,name,currency,balance; JSON is an array of objects with those names. Needs the rights of "
             "銀行作業 (B301)."_s,
             bankCommand, bankOptions },
+        { u"notes"_s, u"List notes receivable and payable, and process them in batches"_s,
+            u"korvessa-cli notes list [--kind receivable|payable] [--state S] [--due-from D] [--due-to D] "
+            "[--format csv|json]\n"
+            "korvessa-cli notes process --kind receivable|payable --operation OP --from-state S --bank NO "
+            "--date yyyy/MM/dd NOTE_NO...\n\n"
+            "notes list prints the company's notes (of one kind, in one state, due in a period) by kind, due date "
+            "and management number. CSV has the header kind,note_no,management_no,nature,date,counterparty,"
+            "counterparty_name,currency,amount,due,expected,face_bank,face_bank_name,collection_bank,state,"
+            "state_date,cashed; JSON is an array of objects with those names. Needs the rights of 應收票據 (B201) "
+            "or 應付票據 (B202) for its kind, of both without --kind.\n\n"
+            "notes process applies one operation (the new state: 託收, 兌現, 兌現調整, 退票 …) to the notes "
+            "numbered NOTE_NO, which must all be in the state --from-state, as 票據處理作業 does: the same "
+            "transition tables and rules, and one transaction for the processing, its lines, the notes and the "
+            "bank movements of a cashing. Prints the processing's number. Needs the rights of 票據處理 (B203) to add "
+            "and save and of the kind's register."_s,
+            notesCommand, notesOptions },
         { u"close"_s, u"Close a year: the carry-forward and its save"_s,
             u"korvessa-cli close YEAR\n\n"
             "Runs 結轉 and 存檔 of the carry-forward for YEAR in one transaction: posts its twelve months, builds the "

@@ -49,6 +49,8 @@ bool isListReport(const QString& name);
 int listReportCommand(QCommandLineParser& parser, Io& io);
 void transferOptions(QCommandLineParser& parser);
 int transferCommand(QCommandLineParser& parser, Io& io);
+void notesOptions(QCommandLineParser& parser);
+int notesCommand(QCommandLineParser& parser, Io& io);
 void checkOptions(QCommandLineParser& parser);
 int checkCommand(QCommandLineParser& parser, Io& io);
 void backupOptions(QCommandLineParser& parser);

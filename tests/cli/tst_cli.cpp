@@ -2,6 +2,7 @@
 #include "core/db/database.h"
 #include "core/db/sql.h"
 #include "support/sourcefixtures.h"
+#include "core/notes/noteregister.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -447,6 +448,76 @@ private Q_SLOTS:
         QCOMPARE(runCli(dir.path(), balance + QStringList { u"--bank"_s, u"99"_s } + kSignIn).code, 1);
         QCOMPARE(runCli(dir.path(), balance + QStringList { u"--format"_s, u"xml"_s } + kSignIn).code, 2);
         QCOMPARE(runCli(dir.path(), balance + QStringList { u"--date"_s, u"2024/02/30"_s } + kSignIn).code, 2);
+        qunsetenv("KORVESSA_PASSWORD");
+        closeDatabase(QString::fromLatin1(kMainConnection));
+    }
+
+    void notesListAndProcess()
+    {
+        QTemporaryDir dir;
+        writeLink(dir, "2,x,x,x,x,");
+        QCOMPARE(runCli(dir.path(), { u"init"_s }).code, 0);
+        const QSqlDatabase db = QSqlDatabase::database(QString::fromLatin1(kMainConnection));
+        QVERIFY(sql::execute(db,
+            u"insert into bank (comp, bank_no, bank_name, bank_acc, bank_cur) values ('示範公司', '01', '銀行01', 'A-01', 'NT')"_s));
+        QVERIFY(sql::execute(db, u"insert into custom (cus_no, cus_name) values ('C1', '客戶一')"_s));
+        QVERIFY(sql::execute(db, u"insert into not_bank (comp, not_no, not_name) values ('示範公司', '004', '臺灣銀行')"_s));
+        for (const auto& [number, amount, due] : QList<std::tuple<QString, double, QString>> {
+                 { u"N1"_s, 1000, u"2024/06/01"_s }, { u"N2"_s, 500.5, u"2024/07/01"_s } }) {
+            notes::Note n = notes::newNote(u"示範公司"_s, u"應收票據"_s, u"admin"_s, u"2024/05/06"_s, u"NT"_s);
+            n.number = number;
+            n.amount = amount;
+            n.due = due;
+            n.expected.clear(); // taken from the due date
+            n.counterparty = u"C1"_s;
+            n.bank = u"004"_s;
+            QVERIFY(notes::save(db, n));
+        }
+        qputenv("KORVESSA_PASSWORD", "admin");
+        const QStringList process = { u"notes"_s, u"process"_s, u"--kind"_s, u"receivable"_s, u"--bank"_s, u"01"_s };
+        const Run collected = runCli(dir.path(),
+            process + QStringList { u"--operation"_s, u"託收"_s, u"--from-state"_s, u"未處理"_s, u"--date"_s,
+                u"2024/05/07"_s, u"N1"_s, u"N2"_s } + kSignIn);
+        QCOMPARE(collected.code, 0);
+        QVERIFY2(collected.out.startsWith(u"D113050701 "_s), qPrintable(collected.out + collected.err));
+        const QStringList cash = process
+            + QStringList { u"--operation"_s, u"兌現"_s, u"--from-state"_s, u"託收"_s, u"--date"_s, u"2024/05/10"_s };
+        QCOMPARE(runCli(dir.path(), cash + QStringList { u"N1"_s } + kSignIn).code, 0);
+        // N1 has moved on: the batch is refused whole, N2 stays collected.
+        const Run again = runCli(dir.path(), cash + QStringList { u"N2"_s, u"N1"_s } + kSignIn);
+        QCOMPARE(again.code, 1);
+        QVERIFY2(again.err.contains(u"N1"_s), qPrintable(again.err));
+        const Run notAllowed = runCli(dir.path(),
+            process + QStringList { u"--operation"_s, u"兌現"_s, u"--from-state"_s, u"未處理"_s, u"--date"_s,
+                u"2024/05/10"_s, u"N2"_s } + kSignIn);
+        QCOMPARE(notAllowed.code, 1);
+        QVERIFY2(notAllowed.err.contains(u"不能由"_s), qPrintable(notAllowed.err));
+        // Each command opens the books again.
+        const QSqlDatabase books = QSqlDatabase::database(QString::fromLatin1(kMainConnection));
+        QCOMPARE(sql::scalar(books, u"select sum(cop_Lamou) from cash_op where cop_BID = '01'"_s).value().toDouble(), 1000.0);
+
+        const QStringList list = { u"notes"_s, u"list"_s };
+        const Run csv = runCli(dir.path(), list + QStringList { u"--kind"_s, u"receivable"_s } + kSignIn);
+        QCOMPARE(csv.code, 0);
+        const QStringList lines = csv.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.at(0),
+            u"kind,note_no,management_no,nature,date,counterparty,counterparty_name,currency,amount,due,expected,"
+            u"face_bank,face_bank_name,collection_bank,state,state_date,cashed"_s);
+        QCOMPARE(lines.at(1),
+            u"應收票據,N1,R113050601,自支票,2024/05/06,C1,客戶一,NT,1000,2024/06/01,2024/06/04,004,臺灣銀行,01,兌現,"
+            u"2024/05/10,2024/05/10"_s);
+        const Run json = runCli(dir.path(),
+            list + QStringList { u"--state"_s, u"託收"_s, u"--due-from"_s, u"2024/06/15"_s, u"--format"_s, u"json"_s }
+                + kSignIn);
+        QCOMPARE(json.code, 0);
+        const QJsonArray rows = QJsonDocument::fromJson(json.out.toUtf8()).array();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.at(0).toObject().value(u"note_no"_s).toString(), u"N2"_s);
+        QCOMPARE(rows.at(0).toObject().value(u"amount"_s).toDouble(), 501.0); // rounded to NT's whole amounts
+        QCOMPARE(runCli(dir.path(), list + QStringList { u"--kind"_s, u"both"_s } + kSignIn).code, 2);
+        QCOMPARE(runCli(dir.path(), list + QStringList { u"--due-to"_s, u"2024/13/01"_s } + kSignIn).code, 2);
+        QCOMPARE(runCli(dir.path(), process + kSignIn).code, 2);
         qunsetenv("KORVESSA_PASSWORD");
         closeDatabase(QString::fromLatin1(kMainConnection));
     }

@@ -52,6 +52,13 @@ const QList<IndexDef>& indexes()
         { u"ux_che_no2"_s, u"che"_s, u"comp, ch_type, ch_no2"_s, true, {} },
         // The funds forecast reads the notes due of a kind and state.
         { u"ix_che_state_due"_s, u"che"_s, u"comp, ch_type, ch_stat, ch_dat2"_s, false, {} },
+        // A note's number is its own within the company and kind.
+        { u"ux_che_no"_s, u"che"_s, u"comp, ch_type, ch_no"_s, true, {} },
+        // The next management number of a day (the letter tells the kinds apart).
+        { u"ix_che_mgmt"_s, u"che"_s, u"comp, ch_no2"_s, false, {} },
+        // The note picker: the notes of a state, by number.
+        { u"ix_che_stat"_s, u"che"_s, u"comp, ch_type, ch_stat, ch_no"_s, false, {} },
+        { u"ix_che_dep_dat"_s, u"che_dep"_s, u"comp, dep_dat, dep_no"_s, false, {} },
         { u"ix_che_det_chno"_s, u"che_det"_s, u"comp, det_chno"_s, false, {} },
         { u"ix_che_det_depno"_s, u"che_det"_s, u"comp, det_depno"_s, false, {} },
         { u"ux_che_dep_no"_s, u"che_dep"_s, u"comp, dep_no"_s, true, {} },

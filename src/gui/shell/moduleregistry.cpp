@@ -27,6 +27,8 @@
 #include "gui/admin/taccountwindow.h"
 #include "gui/cashier/bankaccountwindow.h"
 #include "gui/cashier/bankoperationswindow.h"
+#include "gui/notes/noteprocessingwindow.h"
+#include "gui/notes/noteregisterwindow.h"
 #include "gui/cashier/pettycashwindow.h"
 #include "gui/cashier/cashierlistwindows.h"
 #include "gui/notes/notelistwindows.h"
@@ -84,6 +86,9 @@ const QHash<QString, ModuleFactory>& builtFactories()
         { u"auditF"_s, &make<AuditWindow> },
         { u"cur_bankF"_s, &make<BankAccountWindow> },
         { u"cash1F"_s, &make<BankOperationsWindow> },
+        { u"note1F"_s, &make<NoteRegisterWindow> },
+        { u"note2F"_s, &make<NoteRegisterWindow> },
+        { u"che_depF"_s, &make<NoteProcessingWindow> },
         { u"cash_MF"_s, &make<PettyCashWindow> },
         { u"elist3F"_s, &make<PettyCashListWindow> },
         { u"elist4F"_s, &make<BankStatementWindow> },

@@ -105,6 +105,9 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
+    // The area activates other windows while the base class closes its
+    // children; nothing of this object may be reached from then on.
+    disconnect(m_area, nullptr, this, nullptr);
     if (Shell::instance() == this)
         Shell::install(nullptr);
 }

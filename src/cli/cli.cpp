@@ -249,21 +249,30 @@ const QList<Command>& commands()
             "and unpaid-notes (未兌現明細表 B502): type,number,note_number[,received],counterparty,name,currency,"
             "amount,due,collection_bank,drawing_bank,state; --from/--to are due dates."_s,
             reportCommand, reportOptions },
-        { u"transfer"_s, u"Turn due adjusting instalments or other systems' documents into vouchers"_s,
+        { u"transfer"_s,
+            u"Turn due adjusting instalments, bank operations and note processings or other systems' documents into "
+            "vouchers"_s,
             u"korvessa-cli transfer adjusting [--from yyyy/MM/dd] [--to yyyy/MM/dd]\n"
+            "korvessa-cli transfer bank-notes --from yyyy/MM/dd --to yyyy/MM/dd [--bank-only|--notes-only]\n"
             "korvessa-cli transfer other SYSTEM --company SOURCE_COMPANY [--from yyyy/MM/dd] [--to yyyy/MM/dd] "
             "[--kind K] [--books-company NAME]\n\n"
             "adjusting: transfers the instalments of the adjusting templates dated from --from to --to that have no "
             "voucher yet, as \"拋轉傳票\" of 調整分錄拋轉 does: one transfer voucher each, built from its template's "
             "lines, numbered by its date, and the instalment marked with its number in the same transaction. Needs "
             "the rights of the adjusting transfer (C207) to add and save.\n\n"
+            "bank-notes: transfers the bank operations and note processings dated from --from to --to that have no "
+            "voucher yet, as \"拋轉\" of 銀行票據傳票轉入 does on each of its pages: on the bank page every type "
+            "(存款作業, 提款作業, 銀行轉出) with the cash account 1101, on the note page every choice (應收兌現, "
+            "應付兌現, 應收調整, 應付調整) with the notes accounts 1141 (receivable) and 2141 (payable). --bank-only "
+            "or --notes-only keeps to one page. One line of summary per type and choice. Needs the rights of "
+            "銀行票據傳票轉入 (C208) to add and save.\n\n"
             "other: transfers the documents of the source company SOURCE_COMPANY in the database of the system "
             "installed beside the program folder (SYSTEM is its folder name: shop, repair, community, sales, member, "
             "furniture, apparel, kindergarten, booking, care, freight, florist, carrental, leasing, beauty, skincare, "
             "carrepair), as \"拋轉\" of 傳票轉入 does: every kind of every page of the system, or only --kind K. The "
             "vouchers go to the books' company --books-company (default: the last one signed in to). Needs the rights "
             "of 傳票轉入 (C204) to add and save.\n\n"
-            "Both print the generator's summary (made, skipped, refused with the reason of each) and exit with 1 when "
+            "Each prints the generator's summary (made, skipped, refused with the reason of each) and exit with 1 when "
             "a document was refused."_s,
             transferCommand, transferOptions },
         { u"backup"_s, u"Back up the books into a file"_s,

@@ -791,6 +791,72 @@ private Q_SLOTS:
         closeDatabase(QString::fromLatin1(kMainConnection));
     }
 
+    void transferBankNotes()
+    {
+        QTemporaryDir dir;
+        writeLink(dir, "2,x,x,x,x,");
+        QCOMPARE(runCli(dir.path(), { u"init"_s }).code, 0);
+        const QSqlDatabase db = QSqlDatabase::database(QString::fromLatin1(kMainConnection));
+        // Bank 02 has no ledger account: its rows are refused.
+        for (const auto& [no, account] : { std::pair { u"01"_s, u"1102"_s }, std::pair { u"02"_s, QString() } }) {
+            QVERIFY(sql::insert(db, u"bank"_s,
+                { { u"comp"_s, u"示範公司"_s }, { u"bank_no"_s, no }, { u"bank_name"_s, QString(u"銀行"_s + no) },
+                    { u"bank_acc"_s, u"1"_s }, { u"bank_cur"_s, u"NT"_s }, { u"finc_acc"_s, account } }));
+        }
+        {
+            QFile f(dir.filePath(u"ops.csv"_s));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("type,date,bank,amount,to_bank,to_amount,memo\n存款作業,2024/05/06,01,1000,,,\n"
+                    "提款作業,2024/05/06,02,50,,,\n銀行轉出,2024/05/07,01,300,01,300,\n");
+        }
+        qputenv("KORVESSA_PASSWORD", "admin");
+        // The transfer between one bank fails the import; the two others stand.
+        QCOMPARE(runCli(dir.path(), QStringList { u"import"_s, u"bank-operations"_s, u"ops.csv"_s } + kSignIn).code, 1);
+        {
+            QFile f(dir.filePath(u"ops.csv"_s));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("type,date,bank,amount,to_bank,to_amount,memo\n存款作業,2024/05/06,01,1000,,,\n"
+                    "提款作業,2024/05/06,02,50,,,\n");
+        }
+        QCOMPARE(runCli(dir.path(), QStringList { u"import"_s, u"bank-operations"_s, u"ops.csv"_s } + kSignIn).code, 0);
+
+        const QStringList range
+            = { u"transfer"_s, u"bank-notes"_s, u"--from"_s, u"2024/05/01"_s, u"--to"_s, u"2024/05/31"_s };
+        const Run first = runCli(dir.path(), range + QStringList { u"--bank-only"_s } + kSignIn);
+        QCOMPARE(first.code, 1);
+        QVERIFY2(first.out.contains(u"銀行作業 存款作業: 拋轉完畢!\n產生傳票 1 張"_s), qPrintable(first.out));
+        QVERIFY2(first.out.contains(u"銀行作業 提款作業: 拋轉未全部完成：產生傳票 0 張，略過已拋轉 0 筆，無法拋轉 1 筆\n"
+                                    u"2024/05/06 提款作業 W113050601：銀行「02」沒有設定會計科目！"_s),
+            qPrintable(first.out));
+        QVERIFY(!first.out.contains(u"票據作業"_s));
+        const Run notesOnly = runCli(dir.path(), range + QStringList { u"--notes-only"_s } + kSignIn);
+        QCOMPARE(notesOnly.code, 0);
+        QVERIFY2(notesOnly.out.contains(u"票據作業 應付調整: 拋轉完畢!"_s) && !notesOnly.out.contains(u"銀行作業"_s),
+            qPrintable(notesOnly.out));
+        {
+            auto fixture = openSqliteFile(dir.filePath(u"database/basedb.db"_s), u"fixture"_s);
+            QVERIFY(fixture.ok());
+            QVERIFY(sql::execute(*fixture, u"update bank set finc_acc = '1104' where bank_no = '02'"_s).ok());
+        }
+        closeDatabase(u"fixture"_s);
+        const Run second = runCli(dir.path(), range + kSignIn);
+        QCOMPARE(second.code, 0);
+        QVERIFY2(second.out.contains(u"銀行作業 存款作業: 拋轉完畢!\n產生傳票 0 張，略過已拋轉 1 筆"_s), qPrintable(second.out));
+        QVERIFY2(second.out.contains(u"銀行作業 提款作業: 拋轉完畢!\n產生傳票 1 張"_s), qPrintable(second.out));
+        {
+            auto fixture = openSqliteFile(dir.filePath(u"database/basedb.db"_s), u"fixture"_s);
+            QVERIFY(fixture.ok());
+            QCOMPARE(sql::scalar(*fixture, u"select count(*) from fincm"_s)->toInt(), 2);
+            QCOMPARE(sql::scalar(*fixture, u"select count(*) from cash_op where finc_no like 'F24050600_'"_s)->toInt(), 2);
+        }
+        closeDatabase(u"fixture"_s);
+
+        QCOMPARE(runCli(dir.path(), QStringList { u"transfer"_s, u"bank-notes"_s, u"--from"_s, u"2024/05/01"_s } + kSignIn).code, 2);
+        QCOMPARE(runCli(dir.path(), range + QStringList { u"--bank-only"_s, u"--notes-only"_s } + kSignIn).code, 2);
+        qunsetenv("KORVESSA_PASSWORD");
+        closeDatabase(QString::fromLatin1(kMainConnection));
+    }
+
     void transferOtherSystem()
     {
         // The program folder "app" with the point-of-sale system beside it.

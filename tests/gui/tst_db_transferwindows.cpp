@@ -1,3 +1,5 @@
+#include "core/cashier/bankoperations.h"
+#include "core/common/dates.h"
 #include "core/db/seed.h"
 #include "core/db/sql.h"
 #include "core/ledger/vouchers.h"
@@ -11,6 +13,7 @@
 #include "gui/shell/moduletoolbar.h"
 #include "gui/shell/shell.h"
 #include "gui/ledger/copysourcepanel.h"
+#include "gui/transfer/banknotestransferwindow.h"
 #include "gui/transfer/othertransferwindow.h"
 #include "gui/transfer/transfersettingswindow.h"
 #include "support/sourcefixtures.h"
@@ -407,6 +410,85 @@ private Q_SLOTS:
         stock.transfer->click();
         QVERIFY(m_messages.lastText().contains(u"NT"_s));
         QCOMPARE(count(db, u"select count(*) from fincm where comp = :c"_s), 0);
+    }
+
+    void bankNotesTransferWindow()
+    {
+        if (!freshDatabase())
+            return;
+        const QSqlDatabase db = m_db->books();
+        // Bank 01 books to 1102; bank 02 has no ledger account.
+        m_db->exec(u"insert into bank (comp, bank_no, bank_name, bank_cur, finc_acc) values ('%1', '01', '銀行01', 'NT', '1102')"_s.arg(kSeed));
+        m_db->exec(u"insert into bank (comp, bank_no, bank_name, bank_cur, finc_acc) values ('%1', '02', '銀行02', 'NT', '')"_s.arg(kSeed));
+        for (const auto& [bank, amount] : { std::pair { u"01"_s, 1000.0 }, std::pair { u"01"_s, 200.0 }, std::pair { u"02"_s, 30.0 } }) {
+            bankops::Operation op = bankops::newOperation(kSeed, u"admin"_s, u"2024/05/06"_s);
+            op.out = bankops::bankLeg(db, kSeed, bank).value();
+            op.out.amount = amount;
+            QVERIFY(bankops::save(db, op).ok());
+        }
+        m_db->exec(u"insert into che_dep (comp, dep_no, dep_dat, dep_type, dep_bank, dep_cur, dep_stat2)"
+                   u" values ('%1', 'D113050701', '2024/05/07', '應收票據', '01', 'NT', '兌現')"_s.arg(kSeed));
+        m_db->exec(u"insert into che_det (comp, det_chno, det_depno, det_chamou, det_stat2, det_type, det_dat)"
+                   u" values ('%1', 'N1', 'D113050701', 500, '兌現', '應收票據', '2024/05/07')"_s.arg(kSeed));
+
+        BankNotesTransferWindow w;
+        QCOMPARE(w.objectName(), u"finc_ctranf"_s);
+        QCOMPARE(w.windowTitle(), u"銀行票據傳票轉入"_s);
+        QCOMPARE(w.fromField()->text(), todayText());
+        QVERIFY(!w.toolbar()->sbinsert()->isEnabled());
+        BankNotesTransferWindow::PageUi& bank = w.page(BankNotesTransferWindow::Page::Bank);
+        QCOMPARE(bank.kind->currentText(), u"存款作業"_s);
+        QCOMPARE(bank.account->text(), u"1101"_s);
+        QVERIFY(!bank.transfer->isEnabled() && !bank.remove->isEnabled() && !bank.clear->isEnabled());
+        type(w.fromField(), u"20240501"_s);
+        type(w.toField(), u"20240531"_s);
+        bank.load->click();
+        QCOMPARE(bank.rows.count(), 3);
+        QVERIFY(bank.transfer->isEnabled());
+        QVERIFY(!bank.open->isEnabled()); // no voucher yet
+
+        // 刪除 takes a row off the list only; 拋轉 lists the refused one.
+        bank.rows.setCurrentRow(1);
+        bank.remove->click();
+        QCOMPARE(bank.rows.count(), 2);
+        bank.transfer->click();
+        QCOMPARE(m_messages.shown.last().caption, u"拋轉結果"_s);
+        QVERIFY2(m_messages.lastText().contains(u"銀行「02」沒有設定會計科目"_s), qPrintable(m_messages.lastText()));
+        QCOMPARE(bank.rows.count(), 2);
+        QCOMPARE(bank.rows.value(0, u"finc_no"_s).toString(), u"F240506001"_s);
+        QCOMPARE(count(db, u"select count(*) from cash_op where comp = :c and finc_no <> ''"_s), 1);
+        bank.rows.setCurrentRow(1);
+        QVERIFY(!bank.open->isEnabled());
+        bank.rows.setCurrentRow(0);
+        QVERIFY(bank.open->isEnabled());
+        bank.open->click();
+        QCOMPARE(m_shell.opened, QStringList { u"fincF:F240506001"_s });
+
+        // Clearing asks, and takes the voucher with the number.
+        m_messages.answers = { false };
+        bank.clear->click();
+        QCOMPARE(count(db, u"select count(*) from fincm where comp = :c"_s), 1);
+        m_messages.answers = { true };
+        bank.clear->click();
+        QCOMPARE(count(db, u"select count(*) from fincm where comp = :c"_s), 0);
+        QCOMPARE(bank.rows.count(), 3); // reloaded
+        QCOMPARE(bank.rows.value(0, u"finc_no"_s).toString(), QString());
+
+        // The note page with a typed notes account, named from the chart.
+        w.pages()->setCurrentIndex(1);
+        BankNotesTransferWindow::PageUi& notes = w.page(BankNotesTransferWindow::Page::Notes);
+        QCOMPARE(notes.kind->currentText(), u"應收兌現"_s);
+        type(notes.account, u"1142"_s);
+        notes.load->click();
+        QCOMPARE(notes.rows.count(), 1);
+        notes.transfer->click();
+        QCOMPARE(m_messages.shown.last().caption, u"資料完成"_s);
+        QVERIFY(m_messages.lastText().startsWith(u"拋轉完畢!"_s));
+        QCOMPARE(notes.rows.value(0, u"finc_no"_s).toString(), u"F240507001"_s);
+        auto v = vouchers::load(db, kSeed, u"F240507001"_s);
+        QVERIFY(v.ok() && v->has_value());
+        QCOMPARE((*v)->lines.at(1).account, u"1142"_s);
+        QCOMPARE((*v)->lines.at(1).name, u"應收票據-關係人"_s);
     }
 
     void voucherCheckWindow()

@@ -32,6 +32,7 @@
 #include "gui/cashier/pettycashwindow.h"
 #include "gui/cashier/cashierlistwindows.h"
 #include "gui/notes/notelistwindows.h"
+#include "gui/transfer/banknotestransferwindow.h"
 #include "gui/transfer/othertransferwindow.h"
 #include "gui/transfer/transfersettingswindow.h"
 
@@ -99,6 +100,7 @@ const QHash<QString, ModuleFactory>& builtFactories()
         { u"finc_stranF"_s, &make<AdjustingTransferWindow> },
         { u"finc_modf"_s, &make<TransferSettingsWindow> },
         { u"finc_tranf"_s, &make<OtherTransferWindow> },
+        { u"finc_ctranf"_s, &make<BankNotesTransferWindow> },
         { u"shfinf"_s, &make<VoucherCheckWindow> },
         { u"finc_samF"_s, [] { return static_cast<QWidget*>(new EntryTemplateWindow(EntryTemplateWindow::Kind::Common)); } },
         { u"finc_samF1"_s,

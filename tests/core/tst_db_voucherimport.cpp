@@ -1,3 +1,4 @@
+#include "core/db/database.h"
 #include "core/db/seed.h"
 #include "core/db/sql.h"
 #include "core/ledger/voucherimport.h"
@@ -38,6 +39,7 @@ private Q_SLOTS:
     void refusedRows_data();
     void refusedRows();
     void badHeader();
+    void loadKeepsThePlansOfPosting();
 };
 
 void TestVoucherImport::validFile()
@@ -180,6 +182,30 @@ void TestVoucherImport::badHeader()
     QVERIFY(!result);
     QVERIFY(result.refusal().text.contains(u"currency"_s));
     QVERIFY(!import(t->books(), {}, {}));
+}
+
+void TestVoucherImport::loadKeepsThePlansOfPosting()
+{
+    KORVESSA_TEST_DATABASE(t);
+    const QSqlDatabase db = t->books();
+    if (dialectOf(db) != Dialect::Sqlite)
+        QSKIP("PostgreSQL plans from statistics, not from the order of the indexes");
+    // Into empty books: the load drops the lines' indexes and makes them
+    // again after it.
+    auto result = import(db, "A,2024/05/17,轉帳傳票,NT,,1101,,5,,,,\nA,,,,,1102,,,5,,,\n");
+    QVERIFY(result && result->refusals.isEmpty());
+    // Posting's mend of the lines whose month is not their date's must
+    // read its own partial index (normally empty), not every line of the
+    // company.
+    const auto plan = sql::rows(db,
+        u"explain query plan update fincd set find_mon = coalesce(substr(find_dat, 1, 7), '') where comp = :comp"
+        u" and (find_mon is null or find_mon <> coalesce(substr(find_dat, 1, 7), ''))"_s,
+        { { u":comp"_s, kSeed } });
+    QVERIFY(plan);
+    QStringList steps;
+    for (const QSqlRecord& r : *plan)
+        steps.append(sql::text(r, u"detail"_s));
+    QVERIFY2(steps.join(u' ').contains(u"ix_fincd_month_mend"_s), qPrintable(steps.join(u' ')));
 }
 
 QTEST_GUILESS_MAIN(TestVoucherImport)

@@ -349,4 +349,14 @@ Status createIndexes(const QSqlDatabase& db, const QStringList& names)
     return {};
 }
 
+QStringList bulkLoadIndexes(const QString& table)
+{
+    QStringList names;
+    for (const IndexDef& index : indexes()) {
+        if (!index.unique && index.table == table)
+            names.append(index.name);
+    }
+    return names;
+}
+
 } // namespace korvessa

@@ -66,8 +66,17 @@ Status ensureZipcodeSchema(const QSqlDatabase& db);
 // On PostgreSQL nothing is dropped (that would lock the table against every
 // other user) and COPY keeps the indexes up well.
 Status dropIndexes(const QSqlDatabase& db, const QStringList& names);
-// Makes the named indexes again (those missing).
+// Makes the named indexes again (those missing), in the order of the
+// schema.
 Status createIndexes(const QSqlDatabase& db, const QStringList& names);
+// The indexes of `table` that a bulk load may drop (every one but the
+// unique keys), in the order the schema makes them. A load that drops and
+// makes all of them again leaves them in the order of a new database: the
+// SQLite planner, lacking statistics, settles ties between indexes that
+// look alike by that order, so making only some of them again would move
+// queries onto other indexes (posting's mend of months read the whole
+// company through ix_fincd_acc instead of its own partial index).
+QStringList bulkLoadIndexes(const QString& table);
 
 // The version recorded in the database, 0 when none is.
 Result<int> schemaVersion(const QSqlDatabase& db);

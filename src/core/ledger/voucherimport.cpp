@@ -192,16 +192,16 @@ Result<ImportResult> Importer::run(bool write)
     m_trail = std::make_unique<audit::Appender>(m_db, m_comp);
     if (Status s = m_trail->begin(); !s)
         return s.refusal();
-    // A load as large as the books already there builds the indexes keyed
-    // by account once, after it, instead of row by row: lines reach them in
-    // no order, while numbers and dates mostly come in the file's order.
-    const QStringList accountIndexes = { u"ix_fincd_acc"_s, u"ix_fincd_month_sums"_s, u"ix_fincd_counterparty"_s };
+    // A load as large as the books already there builds the lines' indexes
+    // once, after it, instead of row by row (lines reach those keyed by
+    // account in no order), all of them so that they keep their order.
+    const QStringList lineIndexes = bulkLoadIndexes(u"fincd"_s);
     auto existing = sql::scalar(m_db, u"select count(*) from fincd"_s);
     if (!existing)
         return existing.refusal();
     const bool deferIndexes = checkedLines >= existing->toLongLong();
     if (deferIndexes) {
-        if (Status s = dropIndexes(m_db, accountIndexes); !s)
+        if (Status s = dropIndexes(m_db, lineIndexes); !s)
             return s.refusal();
     }
     if (Status s = pass(true); !s)
@@ -217,7 +217,7 @@ Result<ImportResult> Importer::run(bool write)
     if (Status s = m_trail->finish(); !s)
         return s.refusal();
     if (deferIndexes) {
-        if (Status s = createIndexes(m_db, accountIndexes); !s)
+        if (Status s = createIndexes(m_db, lineIndexes); !s)
             return s.refusal();
     }
     if (Status s = tx.commit(); !s)

@@ -1,3 +1,5 @@
+#include "core/db/database.h"
+#include "core/db/schema.h"
 #include "core/db/seed.h"
 #include "core/db/sql.h"
 #include "core/ledger/posting.h"
@@ -74,6 +76,7 @@ private Q_SLOTS:
     void lineMonthIsItsDate_data();
     void lineMonthIsItsDate();
     void concurrentPostingsWriteOnePostingsRows();
+    void mendsReadTheirOwnIndexes();
 };
 
 void TestPosting::monthRule_data()
@@ -303,6 +306,31 @@ void TestPosting::concurrentPostingsWriteOnePostingsRows()
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
         QCOMPARE(posted(db, posting::table(kind), u"2024/05"_s, posting::rowMark(kind)), once.value(posting::table(kind)));
     }
+}
+
+void TestPosting::mendsReadTheirOwnIndexes()
+{
+    KORVESSA_TEST_DATABASE(t);
+    const QSqlDatabase db = t->books();
+    if (dialectOf(db) != Dialect::Sqlite)
+        QSKIP("PostgreSQL plans from statistics");
+    // The partial indexes made last, as in books brought up from an older
+    // schema: the mends must still read them rather than a comp-led index.
+    const QStringList partial = { u"ix_fincd_month_mend"_s, u"ix_fincd_nodep"_s };
+    QVERIFY(dropIndexes(db, partial));
+    QVERIFY(createIndexes(db, partial));
+    const std::pair<QString, QString> mends[] = { { posting::mendMonthsStatement(db), partial.at(0) },
+        { posting::mendDepartmentsStatement(db), partial.at(1) } };
+    for (const auto& [statement, index] : mends) {
+        const auto plan = sql::rows(db, u"explain query plan "_s + statement, { { u":comp"_s, kSeed } });
+        QVERIFY(plan);
+        QStringList steps;
+        for (const QSqlRecord& r : *plan)
+            steps.append(sql::text(r, u"detail"_s));
+        QVERIFY2(steps.join(u' ').contains(index), qPrintable(steps.join(u' ')));
+    }
+    save(db, u"2024/05/17"_s, { { u"1101"_s, 5, 0 }, { u"1102"_s, 0, 5 } });
+    QVERIFY(posting::post(db, kSeed, u"2024/05"_s, posting::Kind::Accounts));
 }
 
 QTEST_GUILESS_MAIN(TestPosting)

@@ -103,6 +103,25 @@ Status checkMonth(const QString& month)
     return Refusal::rule(u"資料錯誤"_s, u"請輸入過帳月份！"_s, u"MaskEdit1"_s);
 }
 
+// Both mends name their partial index on SQLite: without statistics its
+// planner settles ties between indexes led by comp by the order they were
+// made in, and books whose indexes were made in another order (an older
+// schema brought up to date, a bulk load that made some again) would read
+// every line of the company through another index.
+QString mendMonthsStatement(const QSqlDatabase& db)
+{
+    const QString table = dialectOf(db) == Dialect::Sqlite ? u"fincd indexed by ix_fincd_month_mend"_s : u"fincd"_s;
+    return u"update "_s + table
+        + u" set find_mon = coalesce(substr(find_dat, 1, 7), '') where comp = :comp"
+          u" and (find_mon is null or find_mon <> coalesce(substr(find_dat, 1, 7), ''))"_s;
+}
+
+QString mendDepartmentsStatement(const QSqlDatabase& db)
+{
+    const QString table = dialectOf(db) == Dialect::Sqlite ? u"fincd indexed by ix_fincd_nodep"_s : u"fincd"_s;
+    return u"update "_s + table + u" set find_dep = '' where comp = :comp and find_dep is null"_s;
+}
+
 Result<int> post(const QSqlDatabase& db, const QString& comp, const QString& monthText, Kind kind)
 {
     if (Status s = checkMonth(monthText); !s)
@@ -125,16 +144,10 @@ Result<int> post(const QSqlDatabase& db, const QString& comp, const QString& mon
         return s.refusal();
     // A line's month is the start of its date; a line without a date has
     // no month.
-    if (Status s = sql::execute(db,
-            u"update fincd set find_mon = coalesce(substr(find_dat, 1, 7), '') where comp = :comp"
-            u" and (find_mon is null or find_mon <> coalesce(substr(find_dat, 1, 7), ''))"_s,
-            { { u":comp"_s, comp } });
-        !s)
+    if (Status s = sql::execute(db, mendMonthsStatement(db), { { u":comp"_s, comp } }); !s)
         return s.refusal();
     if (kind == Kind::Accounts) {
-        if (Status s = sql::execute(db, u"update fincd set find_dep = '' where comp = :comp and find_dep is null"_s,
-                { { u":comp"_s, comp } });
-            !s)
+        if (Status s = sql::execute(db, mendDepartmentsStatement(db), { { u":comp"_s, comp } }); !s)
             return s.refusal();
     }
     if (Status s = sql::execute(db,

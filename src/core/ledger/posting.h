@@ -26,6 +26,12 @@ QString table(Kind kind);
 // "yyyy/MM" or a year's closing period "yyyy/13".
 Status checkMonth(const QString& month);
 
+// The statements posting mends lines with before it reads a month: the
+// month of lines whose find_mon is not their date's, and the empty
+// department of lines that have none (bind :comp).
+QString mendMonthsStatement(const QSqlDatabase& db);
+QString mendDepartmentsStatement(const QSqlDatabase& db);
+
 // Rebuilds the month's rows of `kind`; the number of rows written.
 //
 // The accounts posting first sets the empty department on every line of

@@ -179,9 +179,9 @@ private Q_SLOTS:
                 auto balance = banks::balance(books->books(), kSeed, no, day);
                 QVERIFY(balance);
                 double notes = 0;
-                for (const QVariantMap& n : f->notes)
-                    if (n.value(u"bank"_s).toString() == no && n.value(u"ch_dat2"_s).toString() <= day)
-                        notes += n.value(u"amount"_s).toDouble();
+                for (const cashier::DueNote& n : f->notes)
+                    if (n.bank == no && n.due <= day)
+                        notes += n.amount;
                 QCOMPARE(daily.at(i), *balance + notes);
             }
         }

@@ -250,6 +250,14 @@ QDate forecastStart(const QDate& base, const QDate& today)
     return base.addDays(-30);
 }
 
+QVariantMap DueNote::row() const
+{
+    return { { u"bank"_s, bank }, { u"bank_no"_s, bank }, { u"ch_type"_s, type }, { u"ch_no"_s, number },
+        { u"ch_no2"_s, number2 }, { u"ch_dat1"_s, received }, { u"ch_dat2"_s, due }, { u"ch_dat4"_s, settled },
+        { u"ch_cur"_s, currency }, { u"ch_att"_s, counterparty }, { u"ch_ip"_s, counterpartyNo },
+        { u"amount"_s, amount } };
+}
+
 Result<Forecast> fundsForecast(const QSqlDatabase& db, const QString& comp, const QString& date,
     const QString& bankFrom, const QString& bankTo, const QDate& start)
 {
@@ -308,12 +316,11 @@ Result<Forecast> fundsForecast(const QSqlDatabase& db, const QString& comp, cons
         // moves through, within the bank range: receivables deposited for
         // collection, payables not yet cashed (each a range of the
         // (comp, ch_type, ch_stat, ch_dat2) index).
-        static const QStringList columns = { u"ch_type"_s, u"ch_no"_s, u"ch_no2"_s, u"ch_dat1"_s, u"ch_dat2"_s,
-            u"ch_dat4"_s, u"ch_cur"_s, u"ch_att"_s, u"ch_ip"_s };
-        QList<std::pair<QString, QVariantMap>> due; // by date received and number, as the list prints them
+        f.notes.clear();
         for (const bool receivable : { true, false }) {
-            QString notes = u"select "_s + columns.join(u", "_s)
-                + u", ch_amou, ch_CBID, ch_NBID from che where comp = :comp and ch_type = :type and ch_dat2 <= :date"_s;
+            QString notes = u"select ch_type, ch_no, ch_no2, ch_dat1, ch_dat2, ch_dat4, ch_cur, ch_att, ch_ip, ch_amou, "_s
+                + (receivable ? u"ch_CBID"_s : u"ch_NBID"_s)
+                + u" from che where comp = :comp and ch_type = :type and ch_dat2 <= :date"_s;
             SqlParams noteParams = { { u":comp"_s, comp }, { u":type"_s, receivable ? u"應收票據"_s : u"應付票據"_s },
                 { u":date"_s, f.date } };
             notes += receivable ? u" and ch_stat = '託收'"_s : u" and ch_stat in ('未處理', '票被領取')"_s;
@@ -321,29 +328,26 @@ Result<Forecast> fundsForecast(const QSqlDatabase& db, const QString& comp, cons
             auto q = sql::exec(db, notes, noteParams);
             if (!q)
                 return q.refusal();
-            const int n = int(columns.size());
             while (q->next()) {
-                const QString bank = q->value(receivable ? n + 1 : n + 2).toString();
-                const double amount = q->value(n).toDouble();
-                QVariantMap row;
-                for (int i = 0; i < n; ++i)
-                    row.insert(columns.at(i), q->value(i).toString());
-                row.insert(u"bank"_s, bank);
-                row.insert(u"bank_no"_s, bank);
-                row.insert(u"amount"_s, receivable ? amount : -amount);
-                (receivable ? notesIn : notesOut)[bank] += amount;
-                const QString dueDate = q->value(4).toString();
-                if (dueDate <= firstText)
-                    atStart[bank] += receivable ? amount : -amount;
+                DueNote n { q->value(10).toString(), q->value(0).toString(), q->value(1).toString(),
+                    q->value(2).toString(), q->value(3).toString(), q->value(4).toString(), q->value(5).toString(),
+                    q->value(6).toString(), q->value(7).toString(), q->value(8).toString(), q->value(9).toDouble() };
+                (receivable ? notesIn : notesOut)[n.bank] += n.amount;
+                if (!receivable)
+                    n.amount = -n.amount;
+                if (n.due <= firstText)
+                    atStart[n.bank] += n.amount;
                 else
-                    dayMoves[bank][dueDate] += receivable ? amount : -amount;
-                due.append({ q->value(3).toString() + u'\x1f' + q->value(1).toString(), std::move(row) });
+                    dayMoves[n.bank][n.due] += n.amount;
+                f.notes.append(std::move(n));
             }
         }
-        std::sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        f.notes.reserve(due.size());
-        for (auto& [key, row] : due)
-            f.notes.append(std::move(row));
+        // As the list prints them: by date received, then number.
+        std::sort(f.notes.begin(), f.notes.end(), [](const DueNote& a, const DueNote& b) {
+            if (const int c = QString::compare(a.received, b.received); c != 0)
+                return c < 0;
+            return a.number < b.number;
+        });
     }
 
     for (const QSqlRecord& r : *bankRows) {
@@ -407,6 +411,10 @@ Result<ReportData> forecastPrintData(const QSqlDatabase& db, const QString& comp
     for (const QVariantMap& b : forecast.banks)
         balances.append({ { u"bank_no"_s, b.value(u"bank"_s) }, { u"P00"_s, comp }, { u"P01"_s, b.value(u"bank"_s) },
             { u"P02"_s, forecast.date.isEmpty() ? u"0"_s : numberText(b.value(u"balance"_s).toDouble()) } });
+    QList<QVariantMap> noteRows;
+    noteRows.reserve(forecast.notes.size());
+    for (const DueNote& n : forecast.notes)
+        noteRows.append(n.row());
     ReportData data;
     data.templateName = u"elist6"_s;
     data.title = u"銀行資金預估表"_s;
@@ -421,7 +429,7 @@ Result<ReportData> forecastPrintData(const QSqlDatabase& db, const QString& comp
         { u"frxDBDataset2"_s,
             { { u"bank_no"_s }, { u"ch_type"_s }, { u"ch_no"_s }, { u"ch_no2"_s }, { u"ch_dat2"_s, ValueKind::Date },
                 { u"ch_dat4"_s, ValueKind::Date }, { u"ch_cur"_s }, { u"amount"_s, ValueKind::Amount, 2 }, { u"ch_att"_s } },
-            forecast.notes, u"frxDBDataset1"_s, { u"bank_no"_s } },
+            noteRows, u"frxDBDataset1"_s, { u"bank_no"_s } },
         { u"frxDBDataset3"_s, { { u"bank_no"_s }, { u"P00"_s }, { u"P01"_s }, { u"P02"_s, ValueKind::Amount, 2 } },
             balances, u"frxDBDataset1"_s, { u"bank_no"_s } },
         { u"frxDBDataset4"_s, companyColumnsOf(*company), companyRows(*company) },

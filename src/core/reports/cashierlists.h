@@ -69,10 +69,29 @@ namespace cashier {
     // `days` and `daily`: the projected balance of each bank at the end of
     // each day from `start` to the base date (movements up to the day plus
     // the notes due by the day), for the window's line chart.
+    // A note due by the base date; `amount` is negative for a payable.
+    // Kept as plain fields: a forecast near the end of large books lists
+    // tens of thousands of them.
+    struct DueNote {
+        QString bank;
+        QString type; // ch_type
+        QString number; // ch_no
+        QString number2; // ch_no2
+        QString received; // ch_dat1
+        QString due; // ch_dat2
+        QString settled; // ch_dat4
+        QString currency; // ch_cur
+        QString counterparty; // ch_att
+        QString counterpartyNo; // ch_ip
+        double amount = 0;
+        // The row as the print reads it: bank, bank_no, ch_type, ch_no,
+        // ch_no2, ch_dat1, ch_dat2, ch_dat4, ch_cur, ch_att, ch_ip, amount.
+        QVariantMap row() const;
+    };
     struct Forecast {
         QString date;
         QList<QVariantMap> banks; // bank, name, currency, bank_Bam, bank_sum1, balance, notes_in, notes_out, projected
-        QList<QVariantMap> notes; // bank, ch_type, ch_no, ch_no2, ch_dat2, ch_dat4, ch_cur, amount, ch_att, ch_ip
+        QList<DueNote> notes; // by date received and number
         QStringList days;
         QHash<QString, QList<double>> daily; // bank → one balance a day
     };

@@ -245,10 +245,9 @@ Status FundsForecastWindow::computeRows()
     auto* noteTable = m_pages->findChild<QTableWidget*>(u"DBGrid2"_s);
     noteTable->setRowCount(int(m_forecast.notes.size()));
     for (int r = 0; r < m_forecast.notes.size(); ++r) {
-        const QVariantMap& n = m_forecast.notes.at(r);
-        const QStringList texts = { n.value(u"bank"_s).toString(), n.value(u"ch_type"_s).toString(),
-            n.value(u"ch_no2"_s).toString(), n.value(u"ch_dat2"_s).toString(), n.value(u"ch_cur"_s).toString(),
-            amountText(n.value(u"amount"_s).toDouble(), 2), n.value(u"ch_att"_s).toString() };
+        const reports::cashier::DueNote& n = m_forecast.notes.at(r);
+        const QStringList texts = { n.bank, n.type, n.number2, n.due, n.currency, amountText(n.amount, 2),
+            n.counterparty };
         for (int c = 0; c < texts.size(); ++c)
             noteTable->setItem(r, c, cell(texts.at(c), c == 5));
     }

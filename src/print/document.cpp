@@ -32,22 +32,6 @@ namespace {
 // by scaling to the target's resolution.
 constexpr qreal layoutDpi = 96.0;
 
-// With Noto CJK, Qt's PDF output maps some glyphs back to Kangxi radicals
-// (copied text reads "⽰範公司"); AR PL UMing TW reads back right.
-const QString printFamily = u"AR PL UMing TW"_s;
-
-QFont printFont(qreal pointSize, bool bold = false)
-{
-    static const bool haveUming = QFontDatabase::families().contains(printFamily);
-    QFont font;
-    if (haveUming)
-        font.setFamily(printFamily);
-    font.setPointSizeF(pointSize);
-    font.setBold(bold);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    return font;
-}
-
 // The painter draws in layout units (96 a inch) scaled to its device; a
 // font sized in points would be resolved at the device's own resolution and
 // then scaled once more, so page headers and footers are sized in layout
@@ -65,6 +49,21 @@ Refusal cancelled()
 }
 
 } // namespace
+
+// With Noto CJK, Qt's PDF output maps some glyphs back to Kangxi radicals
+// (copied text reads "⽰範公司"); AR PL UMing TW reads back right.
+QFont printFont(qreal pointSize, bool bold)
+{
+    static const QString family = u"AR PL UMing TW"_s;
+    static const bool haveUming = QFontDatabase::families().contains(family);
+    QFont font;
+    if (haveUming)
+        font.setFamily(family);
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
 
 QPageLayout pageLayoutFor(const Report& report)
 {
@@ -196,15 +195,6 @@ bool collectBodies(const QTextDocument& text, int pages, qreal pageHeight, QList
     return true;
 }
 
-QString Document::Private::body(int index) const
-{
-    if (!streamed)
-        return bodies.value(index);
-    if (index < 0 || index >= packedBodies.size())
-        return {};
-    return QString::fromUtf8(qUncompress(packedBodies.at(index)));
-}
-
 std::unique_ptr<QTextDocument> Document::Private::newText(const QString& html) const
 {
     auto text = std::make_unique<QTextDocument>();
@@ -271,8 +261,8 @@ Result<std::shared_ptr<Document>> Document::begin(
         return std::shared_ptr<Document>(new Document(std::move(p)));
     const QString templateText = QString::fromUtf8(file.readAll());
 
-    // A streamed source: laid out chunk by chunk when the template shows it
-    // in a table; otherwise its rows are read whole.
+    // A streamed source: laid out row by row when the template shows it in
+    // a table with a header; otherwise its rows are read whole.
     for (qsizetype i = 0; i < p->report.sources.size(); ++i) {
         DataSource& source = p->report.sources[i];
         if (!source.stream)
@@ -282,14 +272,16 @@ Result<std::shared_ptr<Document>> Document::begin(
             if (!cut)
                 return cut.refusal();
             if (*cut) {
-                p->streamed = true;
-                p->complete = false;
                 p->cut = std::move(**cut);
-                p->stream = source.stream;
-                p->painting = source.stream->clone();
-                if (Status s = p->stream->seek({}); !s)
-                    return s.refusal();
-                continue;
+                if (p->setUpGrid()) {
+                    p->streamed = true;
+                    p->complete = false;
+                    p->stream = source.stream;
+                    if (Status s = p->stream->seek({}); !s)
+                        return s.refusal();
+                    continue;
+                }
+                p->cut = {};
             }
         }
         auto rows = reports::readAll(*source.stream);
@@ -321,7 +313,7 @@ Result<bool> Document::layoutMore()
 {
     if (d->complete)
         return true;
-    return d->layoutChunk();
+    return d->layoutRows();
 }
 
 Status Document::complete(const Progress& progress)
@@ -329,7 +321,7 @@ Status Document::complete(const Progress& progress)
     while (!d->complete) {
         if (progress && !progress(d->pages))
             return cancelled();
-        if (auto done = d->layoutChunk(); !done)
+        if (auto done = d->layoutRows(); !done)
             return done.refusal();
     }
     return Status::success();
@@ -392,9 +384,7 @@ void Document::paintPage(QPainter& painter, int index) const
 
     // The body: this page's band of the laid-out document.
     if (d->streamed) {
-        int band = 0;
-        if (const QTextDocument* text = d->chunkText(index, &band))
-            d->paintBody(painter, *text, band);
+        d->paintGrid(painter, index);
     } else if (d->text) {
         d->paintBody(painter, *d->text, index);
     }

@@ -2,6 +2,7 @@
 
 #include "print/report.h"
 
+#include <QColor>
 #include <QFont>
 #include <QHash>
 #include <QImage>
@@ -9,8 +10,10 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <functional>
+#include <memory>
 
 namespace korvessa::print {
 
@@ -26,7 +29,7 @@ bool collectBodies(const QTextDocument& text, int pages, qreal pageHeight, QList
 struct StreamTemplate {
     QString head; // rendered, up to the section
     QString tail; // rendered, after it
-    QString tableOpen; // head from its last "<table" to its "</thead>" (each further chunk starts with it)
+    QString tableOpen; // head from its last "<table" to its "</thead>" (repeated on each page)
     QString tableClose; // tail up to its first "</table>"
     int headerRows = 0; // table rows in tableOpen
     int firstRows = 0; // table rows the head puts before the streamed ones
@@ -37,26 +40,48 @@ struct StreamTemplate {
 Result<std::optional<StreamTemplate>> cutTemplate(
     const Report& report, const QString& templateText, const DataSource& source);
 
+// The fonts of the printed pages, in points: AR PL UMing TW where the
+// machine has it.
+QFont printFont(qreal pointSize, bool bold = false);
+
+// A row of a table as the streamed layout prints it: its cells (`<td>` or
+// `<th>`) with their text in runs of plain and bold, read from the row's
+// rendered HTML.
+struct GridCell {
+    enum Align : quint8 { Left, Center, Right };
+    QList<std::pair<QString, bool>> runs; // text, bold
+    int span = 1;
+    Align align = Left;
+    bool nowrap = false;
+    bool header = false; // a <th>: shaded, bold and centred
+    QString text() const;
+};
+struct GridRow {
+    QList<GridCell> cells;
+    qreal height = 0; // in layout units, once measured
+};
+// The table rows (`<tr>…</tr>`) of an HTML fragment; entities decoded and
+// white space folded as HTML does.
+QList<GridRow> parseGridRows(QStringView html);
+
 // A laid-out report. Geometry is in layout units (1/96 inch): the page, the
 // header band (company title, report title), the body band each page shows
 // of the text document, and the footer band with the page numbers.
 //
-// A streamed report is laid out in chunks: the rows of a few pages become
-// one text document, of which the pages that are full are kept and the rows
-// of its last page start the next chunk. A chunk is remembered by the
-// stream position of its first row, so painting a page lays its chunk out
-// again from the same rows (the last few chunks stay laid out).
+// A streamed report's table is laid out row by row without a text document:
+// the columns are measured once on a sample of the table as the template
+// gives it, each row's cells are measured as the row is read and placed on
+// the page, and each page keeps its rows (packed) to be painted from, so
+// that neither the rows nor the layout are read or done twice.
 struct Document::Private {
     Private();
     ~Private();
 
-    struct Chunk {
-        QVariant position; // of its first row
-        int rows = 0; // rows laid out with it (those carried on included)
-        int firstPage = 0;
-        int pages = 0; // pages kept
-        bool first = false;
-        bool last = false;
+    struct GridPage {
+        bool first = false; // with the text above the table
+        qreal tailTop = -1; // where the text below the table starts, if on this page
+        int tableRows = 0; // rows of the table (header rows not counted)
+        QList<GridRow> rows;
     };
 
     void setUpGeometry();
@@ -66,9 +91,17 @@ struct Document::Private {
     void paintBody(QPainter& painter, const QTextDocument& text, int band) const;
 
     // Streaming.
-    QString chunkHtml(const QList<QVariantMap>& rows, bool first, bool last, QList<int>* rowTableRows) const;
-    Result<bool> layoutChunk();
-    const QTextDocument* chunkText(int page, int* band) const;
+    Status setUpGrid();
+    Result<bool> layoutRows();
+    void measure(GridRow& row) const;
+    qreal charAdvances(const QString& text, bool bold) const;
+    void finishPage();
+    GridPage gridPage(int index) const;
+    void paintGrid(QPainter& painter, int index) const;
+    struct Edges;
+    void paintRow(QPainter& painter, const GridRow& row, qreal top, Edges& edges) const;
+    const QTextLayout& cellLayout(const GridCell& cell, qreal width, bool wrap) const;
+    QString rowText(const GridRow& row) const;
 
     Report report;
     QString companyTitle;
@@ -91,15 +124,29 @@ struct Document::Private {
     bool streamed = false;
     bool complete = true;
     StreamTemplate cut;
-    std::shared_ptr<reports::RowStream> stream; // read by the layout
-    mutable std::unique_ptr<reports::RowStream> painting; // read again to paint
-    QList<QVariantMap> carried; // rows read for the next chunk
-    QList<QVariant> carriedPositions;
-    QList<Chunk> chunks;
-    QList<QByteArray> packedBodies; // compressed, a streamed report's page texts
-    int chunkRows = 240;
-    mutable QList<std::pair<int, std::shared_ptr<QTextDocument>>> laidOut; // the chunks laid out last
-    mutable QList<std::pair<QVariant, QVariantMap>> paintAhead; // rows the painting read, with their positions
+    std::shared_ptr<reports::RowStream> stream; // read once, by the layout
+
+    // The streamed table's geometry and the pages laid out so far.
+    std::unique_ptr<QTextDocument> headText; // above the table, on the first page
+    std::unique_ptr<QTextDocument> tailText; // below it, on the last (null when empty)
+    QList<GridRow> headerRows; // repeated on every page
+    QList<GridRow> firstRows; // the table rows the head prints before the streamed ones
+    QList<qreal> columnEdges; // the columns' left edges and the last one's right edge
+    qreal cellInsetX = 0; // from a cell's edge to its text
+    qreal cellInsetY = 0;
+    qreal lineHeight = 0;
+    qreal tableBorder = 0;
+    qreal firstTop = 0; // the table's top on the first page
+    QFont cellFont;
+    QFont cellBoldFont;
+    QColor headerShade;
+    QList<QByteArray> packedPages; // each page's rows, compressed
+    GridPage open; // the page being filled
+    qreal openBottom = 0; // where its next row goes
+    bool headerPlaced = false;
+    mutable QHash<QString, std::shared_ptr<QTextLayout>> layouts; // painted cells' texts
+    mutable QHash<char16_t, qreal> plainAdvances; // by character, in the cell font
+    mutable QHash<char16_t, qreal> boldAdvances;
 };
 
 } // namespace korvessa::print

@@ -229,7 +229,7 @@ Result<std::optional<StreamTemplate>> cutTemplate(
     const qsizetype tableEnd = cut.tail.indexOf(u"</table>"_s, 0, Qt::CaseInsensitive);
     if (table < 0 || tableEnd < 0)
         return std::optional<StreamTemplate>();
-    // Further chunks open the table with its header rows only, not with rows
+    // Later pages open the table with its header rows only, not with rows
     // the head prints once before the streamed ones.
     cut.tableOpen = cut.head.mid(table);
     cut.firstRows = int(cut.tableOpen.count(u"<tr"_s, Qt::CaseInsensitive));

@@ -1,4 +1,5 @@
 #include "core/reports/rowstream.h"
+#include "print/document_p.h"
 #include "print/report.h"
 
 #include <QDir>
@@ -143,6 +144,83 @@ private Q_SLOTS:
         QVERIFY(!stopped.ok());
         QVERIFY(!QFile::exists(cancelled));
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList { u"journal.pdf"_s });
+    }
+
+    // A streamed row's cells as the layout reads them from its HTML: text
+    // with entities decoded and white space folded, bold runs, spans,
+    // alignment and wrapping.
+    void rowCellsFromHtml_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QStringList>("cells"); // text|span|align|nowrap|bold runs, a row's cells joined by "¦"
+
+        QTest::newRow("plain and right") << u"<tr><td>a</td><td align=\"right\">1,000</td></tr>"_s
+                                         << QStringList { u"a|1|L|-|¦1,000|1|R|-|"_s };
+        QTest::newRow("entities, spaces") << u"<tr><td>\n  A&amp;B &lt;公司&gt;\n  &#39;x&#39; </td></tr>"_s
+                                          << QStringList { u"A&B <公司> 'x'|1|L|-|"_s };
+        QTest::newRow("span, nowrap, bold run")
+            << u"<tr><td colspan=\"4\" style=\"white-space: nowrap\"><b>1101 現金</b>　上期結轉</td><td></td></tr>"_s
+            << QStringList { u"1101 現金　上期結轉|4|L|n|1101 現金¦|1|L|-|"_s };
+        QTest::newRow("header") << u"<thead><tr><th width=\"11%\">傳票日期</th></tr></thead>"_s
+                                << QStringList { u"傳票日期|1|C|-|傳票日期"_s };
+        QTest::newRow("two rows") << u"<tr><td>1</td></tr>\n<tr><td colspan=2 align=center>2</td></tr>"_s
+                                  << QStringList { u"1|1|L|-|"_s, u"2|2|C|-|"_s };
+        QTest::newRow("no row") << u"\n  \n"_s << QStringList {};
+    }
+
+    void rowCellsFromHtml()
+    {
+        QFETCH(QString, html);
+        QFETCH(QStringList, cells);
+        QStringList found;
+        for (const GridRow& row : parseGridRows(html)) {
+            QStringList texts;
+            for (const GridCell& cell : row.cells) {
+                QString bold;
+                for (const auto& [text, b] : cell.runs)
+                    if (b)
+                        bold += text;
+                const char* align = cell.align == GridCell::Right ? "R" : cell.align == GridCell::Center ? "C" : "L";
+                texts.append(u"%1|%2|%3|%4|%5"_s.arg(cell.text()).arg(cell.span).arg(QLatin1String(align),
+                    cell.nowrap ? u"n"_s : u"-"_s, bold));
+            }
+            found.append(texts.join(u"¦"_s));
+        }
+        QCOMPARE(found, cells);
+    }
+
+    // A template with text below the table prints it after the last row;
+    // a summary wider than its column wraps onto more lines instead of
+    // being cut, and the rows after it move down.
+    void textBelowTableAndWrappedCells()
+    {
+        QTemporaryDir templates;
+        QFile::copy(templatesDir() + u"/flist3.html"_s, templates.filePath(u"flist3.html"_s));
+        QFile file(templates.filePath(u"flist3.html"_s));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(file.readAll());
+        file.close();
+        QVERIFY(file.remove());
+        text.replace(u"</table>"_s, u"</table>\n<p>製表人：{{cda}} 簽章</p>"_s);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+        file.close();
+
+        QList<QVariantMap> rows = journalRows(120);
+        const QString longSummary = QString(u"摘要很長"_s).repeated(12);
+        rows[1][u"summary"_s] = longSummary;
+        auto short_ = Document::layout(journalReport(journalRows(120), true), templates.path());
+        auto wrapped = Document::layout(journalReport(rows, true), templates.path());
+        QVERIFY(short_ && wrapped);
+        Document& doc = **wrapped;
+        const int last = doc.pageCount() - 1;
+        QVERIFY(doc.pageText(last).contains(u"合計"_s));
+        QVERIFY2(doc.pageText(last).contains(u"製表人：2024/01/01 簽章"_s), qPrintable(doc.pageText(last)));
+        QVERIFY(!doc.pageText(0).contains(u"製表人"_s) || last == 0);
+        QVERIFY(doc.pageText(0).contains(longSummary));
+        // The wrapped row takes the place of a few one-line rows on the page.
+        auto rowsOn = [](const Document& d, int page) { return d.pageText(page).count(u" 行\t"_s); };
+        QVERIFY2(rowsOn(doc, 0) < rowsOn(**short_, 0), qPrintable(u"%1 %2"_s.arg(rowsOn(doc, 0)).arg(rowsOn(**short_, 0))));
     }
 
     // XLSX: the streamed rows go on in a further sheet past the row limit.

@@ -96,26 +96,10 @@ Result<Counts> compute(const QSqlDatabase& db, Kind k, const QString& comp, cons
         + numberSql(u"coalesce(find_tdec, 0)"_s) + u", "_s + numberSql(u"coalesce(find_tcre, 0)"_s) + u", "_s
         + group + u", find_sn from fincd where "_s + lineWhere;
 
-    Transaction tx(db);
-    if (!tx.started())
-        return tx.started().refusal();
-    if (Status s = lockWorkRows(db, owner); !s)
-        return s.refusal();
-    for (const WorkTable table : { WorkTable::Report1, WorkTable::Report2 }) {
-        if (Status s = sql::execute(db, u"delete from "_s + tableName(table) + u" where "_s + ownerCondition(),
-                ownerParams(owner));
-            !s)
-            return s.refusal();
-    }
-    auto accountCount = sql::execute(db, accounts, accountParams);
-    if (!accountCount)
-        return accountCount.refusal();
-    auto lineCount = sql::execute(db, lines, lineParams);
-    if (!lineCount)
-        return lineCount.refusal();
-    if (Status s = tx.commit(); !s)
-        return s.refusal();
-    return Counts { *accountCount, *lineCount };
+    auto written = refillRows(db, owner, accounts, accountParams, lines, lineParams);
+    if (!written)
+        return written.refusal();
+    return Counts { written->first, written->second };
 }
 
 QString linesSelect() { return rowsSelect(WorkTable::Report2, u"P09, P03, P05, F01"_s); }
@@ -136,37 +120,27 @@ std::shared_ptr<RowStream> printRows(const QSqlDatabase& db, Kind k, const QStri
           u" order by r1.P01, r2.P03, r2.P05, r2.F01"_s;
     auto shape = [](const QSqlRecord& r, const QSqlRecord* next, QVariantMap& state) {
         const QString account = sql::text(r, u"acc_key"_s);
-        const double brought = numberOf(sql::field(r, u"bd"_s)) - numberOf(sql::field(r, u"bc"_s));
-        const bool first = state.value(u"account"_s).toString() != account || !state.contains(u"account"_s);
-        if (first)
-            state = { { u"account"_s, account }, { u"balance"_s, brought }, { u"td"_s, 0.0 }, { u"tc"_s, 0.0 } };
         const bool line = !sql::field(r, u"l_dat"_s).isNull();
-        double balance = state.value(u"balance"_s).toDouble();
-        double td = state.value(u"td"_s).toDouble();
-        double tc = state.value(u"tc"_s).toDouble();
-        QVariantMap row { { u"first"_s, first }, { u"line"_s, line }, { u"account"_s, account },
-            { u"name"_s, sql::text(r, u"acc_name"_s) }, { u"brought"_s, brought } };
+        std::optional<std::pair<double, double>> movement;
+        if (line)
+            movement = { numberOf(sql::field(r, u"l_dec"_s)), numberOf(sql::field(r, u"l_cre"_s)) };
+        const RunningFigures f = runFigures(
+            state, account, numberOf(sql::field(r, u"bd"_s)) - numberOf(sql::field(r, u"bc"_s)), movement);
+        QVariantMap row { { u"first"_s, f.first }, { u"line"_s, line }, { u"account"_s, account },
+            { u"name"_s, sql::text(r, u"acc_name"_s) }, { u"brought"_s, f.brought } };
         if (line) {
-            const double debit = numberOf(sql::field(r, u"l_dec"_s));
-            const double credit = numberOf(sql::field(r, u"l_cre"_s));
-            balance += debit - credit;
-            td += debit;
-            tc += credit;
-            state.insert(u"balance"_s, balance);
-            state.insert(u"td"_s, td);
-            state.insert(u"tc"_s, tc);
             row.insert(u"date"_s, sql::text(r, u"l_dat"_s));
             row.insert(u"voucher"_s, sql::text(r, u"l_no"_s));
             row.insert(u"summary"_s, sql::text(r, u"l_pre"_s));
             row.insert(u"note"_s, sql::text(r, u"l_temp"_s));
             row.insert(u"line_account"_s, sql::text(r, u"l_acc"_s));
             row.insert(u"line_name"_s, sql::text(r, u"l_name"_s));
-            row.insert(u"debit"_s, debit);
-            row.insert(u"credit"_s, credit);
+            row.insert(u"debit"_s, movement->first);
+            row.insert(u"credit"_s, movement->second);
         }
-        row.insert(u"balance"_s, balance);
-        row.insert(u"total_debit"_s, td);
-        row.insert(u"total_credit"_s, tc);
+        row.insert(u"balance"_s, f.balance);
+        row.insert(u"total_debit"_s, f.increase);
+        row.insert(u"total_credit"_s, f.decrease);
         row.insert(u"last"_s, !next || sql::text(*next, u"acc_key"_s) != account);
         return row;
     };

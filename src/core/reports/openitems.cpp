@@ -104,26 +104,10 @@ Result<Counts> compute(const QSqlDatabase& db, const QString& comp, const QStrin
         + numberSql(kIncrease) + u", "_s + numberSql(kDecrease) + u", "_s + numberSql(kIncrease + u" - "_s + kDecrease)
         + u", d.find_obj, d.find_sn from fincd d join "_s + kSides + u" on a.acct_4 = d.find_acc where "_s + lineWhere;
 
-    Transaction tx(db);
-    if (!tx.started())
-        return tx.started().refusal();
-    if (Status s = lockWorkRows(db, owner); !s)
-        return s.refusal();
-    for (const WorkTable table : { WorkTable::Report1, WorkTable::Report2 }) {
-        if (Status s = sql::execute(db, u"delete from "_s + tableName(table) + u" where "_s + ownerCondition(),
-                ownerParams(owner));
-            !s)
-            return s.refusal();
-    }
-    auto pairCount = sql::execute(db, pairs, pairParams);
-    if (!pairCount)
-        return pairCount.refusal();
-    auto lineCount = sql::execute(db, lines, lineParams);
-    if (!lineCount)
-        return lineCount.refusal();
-    if (Status s = tx.commit(); !s)
-        return s.refusal();
-    return Counts { *pairCount, *lineCount };
+    auto written = refillRows(db, owner, pairs, pairParams, lines, lineParams);
+    if (!written)
+        return written.refusal();
+    return Counts { written->first, written->second };
 }
 
 QString summarySelect(Order order)
@@ -149,37 +133,29 @@ std::shared_ptr<RowStream> printRows(const QSqlDatabase& db, const QString& comp
         const QString obj = sql::text(r, u"obj"_s);
         const QString acc = sql::text(r, u"acc"_s);
         const QString pair = obj + u'\x1f' + acc;
-        const bool first = !state.contains(u"pair"_s) || state.value(u"pair"_s).toString() != pair;
-        if (first)
-            state = { { u"pair"_s, pair }, { u"balance"_s, numberOf(sql::field(r, u"bf"_s)) },
-                { u"brought"_s, numberOf(sql::field(r, u"bf"_s)) }, { u"bi"_s, numberOf(sql::field(r, u"bi"_s)) },
-                { u"bd"_s, numberOf(sql::field(r, u"bd"_s)) }, { u"ti"_s, 0.0 }, { u"td"_s, 0.0 } };
-        const double brought = state.value(u"brought"_s).toDouble();
-        double balance = state.value(u"balance"_s).toDouble();
-        double ti = state.value(u"ti"_s).toDouble();
-        double td = state.value(u"td"_s).toDouble();
+        // The pair's own row comes first, with what it brings forward.
         const bool line = sql::field(r, u"k"_s).toInt() == 1;
-        QVariantMap row { { u"first"_s, first }, { u"line"_s, line }, { u"counterparty"_s, obj }, { u"account"_s, acc },
-            { u"name"_s, sql::text(r, u"nm"_s) }, { u"brought"_s, brought },
+        std::optional<std::pair<double, double>> movement;
+        if (line)
+            movement = { numberOf(sql::field(r, u"l_inc"_s)), numberOf(sql::field(r, u"l_dec"_s)) };
+        const RunningFigures f = runFigures(state, pair, numberOf(sql::field(r, u"bf"_s)), movement);
+        if (f.first) {
+            state.insert(u"bi"_s, numberOf(sql::field(r, u"bi"_s)));
+            state.insert(u"bd"_s, numberOf(sql::field(r, u"bd"_s)));
+        }
+        QVariantMap row { { u"first"_s, f.first }, { u"line"_s, line }, { u"counterparty"_s, obj }, { u"account"_s, acc },
+            { u"name"_s, sql::text(r, u"nm"_s) }, { u"brought"_s, f.brought },
             { u"brought_increase"_s, state.value(u"bi"_s) }, { u"brought_decrease"_s, state.value(u"bd"_s) } };
         if (line) {
-            const double inc = numberOf(sql::field(r, u"l_inc"_s));
-            const double dec = numberOf(sql::field(r, u"l_dec"_s));
-            balance += inc - dec;
-            ti += inc;
-            td += dec;
-            state.insert(u"balance"_s, balance);
-            state.insert(u"ti"_s, ti);
-            state.insert(u"td"_s, td);
             row.insert(u"date"_s, sql::text(r, u"l_dat"_s));
             row.insert(u"voucher"_s, sql::text(r, u"l_no"_s));
             row.insert(u"summary"_s, sql::text(r, u"l_pre"_s));
-            row.insert(u"increase"_s, inc);
-            row.insert(u"decrease"_s, dec);
+            row.insert(u"increase"_s, movement->first);
+            row.insert(u"decrease"_s, movement->second);
         }
-        row.insert(u"balance"_s, balance);
-        row.insert(u"total_increase"_s, ti);
-        row.insert(u"total_decrease"_s, td);
+        row.insert(u"balance"_s, f.balance);
+        row.insert(u"total_increase"_s, f.increase);
+        row.insert(u"total_decrease"_s, f.decrease);
         row.insert(u"last"_s,
             !next || sql::text(*next, u"obj"_s) + u'\x1f' + sql::text(*next, u"acc"_s) != pair);
         return row;

@@ -102,6 +102,34 @@ std::unique_ptr<RowStream> SqlRowStream::clone() const
     return std::make_unique<SqlRowStream>(m_db, m_select, m_params, m_shape);
 }
 
+RunningFigures runFigures(
+    QVariantMap& state, const QString& group, double brought, std::optional<std::pair<double, double>> movement)
+{
+    static const QString kGroup = u"group"_s;
+    static const QString kBrought = u"brought"_s;
+    static const QString kBalance = u"balance"_s;
+    static const QString kIncrease = u"increase"_s;
+    static const QString kDecrease = u"decrease"_s;
+    RunningFigures f;
+    f.first = !state.contains(kGroup) || state.value(kGroup).toString() != group;
+    if (f.first)
+        state = { { kGroup, group }, { kBrought, brought }, { kBalance, brought }, { kIncrease, 0.0 },
+            { kDecrease, 0.0 } };
+    f.brought = state.value(kBrought).toDouble();
+    f.balance = state.value(kBalance).toDouble();
+    f.increase = state.value(kIncrease).toDouble();
+    f.decrease = state.value(kDecrease).toDouble();
+    if (movement) {
+        f.balance += movement->first - movement->second;
+        f.increase += movement->first;
+        f.decrease += movement->second;
+        state.insert(kBalance, f.balance);
+        state.insert(kIncrease, f.increase);
+        state.insert(kDecrease, f.decrease);
+    }
+    return f;
+}
+
 Result<QList<QVariantMap>> readAll(RowStream& stream)
 {
     if (Status s = stream.seek({}); !s)

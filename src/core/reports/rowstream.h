@@ -80,6 +80,25 @@ private:
     QVariantMap m_state;
 };
 
+// The running figures of a stream read in groups (an account's lines, the
+// lines of a counterparty's account): each group opens with its balance
+// brought forward, and each line moves the balance and adds to the group's
+// totals. The figures are kept in the stream's state, so a seek restores
+// them with the row.
+struct RunningFigures {
+    bool first = false; // the group's first row
+    double brought = 0; // the group's balance brought forward
+    double balance = 0; // after this row
+    double increase = 0; // the group's totals up to this row
+    double decrease = 0;
+};
+// Takes one row of `group` into `state`: a group other than the last one
+// starts from `brought` (the state then holds only the figures; a caller may
+// add values of its own for the group); `movement` (increase, decrease) is
+// the row's line, none for a row without one.
+RunningFigures runFigures(
+    QVariantMap& state, const QString& group, double brought, std::optional<std::pair<double, double>> movement);
+
 // Every row of a stream from the first, for the command line's text formats
 // and the tests.
 Result<QList<QVariantMap>> readAll(RowStream& stream);

@@ -21,12 +21,4 @@ QString numberSql(const QString& e)
            u" else cast(%1 as varchar(50)) end)"_s.arg(e);
 }
 
-Status lockWorkRows(const QSqlDatabase& db, const WorkKey& key)
-{
-    if (dialectOf(db) != Dialect::Postgres)
-        return Status::success();
-    const QString name = u"report rows\x1f"_s + key.comp + u'\x1f' + key.user + u'\x1f' + key.type;
-    return sql::exec(db, u"select pg_advisory_xact_lock(hashtext(:lock_key))"_s, { { u":lock_key"_s, name } });
-}
-
 } // namespace korvessa::reports

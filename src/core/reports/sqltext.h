@@ -17,10 +17,4 @@ bool isBlankDate(const QString& text);
 // not "12500.0"), on both kinds of database.
 QString numberSql(const QString& expression);
 
-// Serialises the refilling of one owner's work rows of a kind inside the
-// caller's transaction, so that two runs of the same report by the same
-// user cannot interleave their deletes and inserts (an advisory lock on the
-// server kind; SQLite's single writer already serialises them).
-Status lockWorkRows(const QSqlDatabase& db, const WorkKey& key);
-
 } // namespace korvessa::reports

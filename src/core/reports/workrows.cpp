@@ -86,6 +86,31 @@ Status withOwnRows(const QSqlDatabase& db, const WorkKey& key, const std::functi
     return tx.commit();
 }
 
+Result<std::pair<int, int>> refillRows(const QSqlDatabase& db, const WorkKey& key, const QString& report1Insert,
+    const SqlParams& report1Params, const QString& report2Insert, const SqlParams& report2Params)
+{
+    std::pair<int, int> written;
+    const Status done = withOwnRows(db, key, [&]() -> Status {
+        for (const WorkTable table : { WorkTable::Report1, WorkTable::Report2 }) {
+            if (Status s = sql::execute(db, u"delete from "_s + tableName(table) + u" where "_s + ownerCondition(),
+                    ownerParams(key));
+                !s)
+                return s;
+        }
+        auto first = sql::execute(db, report1Insert, report1Params);
+        if (!first)
+            return first.refusal();
+        auto second = sql::execute(db, report2Insert, report2Params);
+        if (!second)
+            return second.refusal();
+        written = { *first, *second };
+        return Status::success();
+    });
+    if (!done)
+        return done.refusal();
+    return written;
+}
+
 SqlParams ownerParams(const WorkKey& key)
 {
     return { { u":wr_comp"_s, key.comp }, { u":wr_account"_s, key.user }, { u":wr_type"_s, key.type } };

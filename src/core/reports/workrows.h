@@ -63,6 +63,12 @@ Status replaceRows(const QSqlDatabase& db, const WorkKey& key, WorkTable table, 
 // they wrote. replaceRows takes the same lock, so refills alone never mix.
 Status withOwnRows(const QSqlDatabase& db, const WorkKey& key, const std::function<Status()>& work);
 
+// Refills the key's rows of both tables with one set-based insert each
+// (`insert into report1 … select …`, then report2), as one unit of work
+// holding the owner key's lock; the rows each insert wrote.
+Result<std::pair<int, int>> refillRows(const QSqlDatabase& db, const WorkKey& key, const QString& report1Insert,
+    const SqlParams& report1Params, const QString& report2Insert, const SqlParams& report2Params);
+
 // "comp = :wr_comp and account = :wr_account and type = :wr_type" with its
 // values: the owner condition for a module's own selects.
 QString ownerCondition();

@@ -5,6 +5,7 @@
 // --journal it also writes the books for ledger and times `ledger bal` on
 // them in the same run.
 
+#include "banknotesbench.h"
 #include "cashierbench.h"
 #include "otherbench.h"
 #include "listreportsbench.h"
@@ -234,6 +235,9 @@ int main(int argc, char** argv)
     parser.addOption({ u"no-backup"_s, u"Leave out the backup and restore of the books."_s });
     parser.addOption({ u"print-months"_s, u"--reports: the journal printed covers the first N months (default 12)."_s,
         u"N"_s, u"12"_s });
+    parser.addOption({ u"bank-notes"_s, u"Bank operations and note cashings to transfer into vouchers, dated two years "
+                                        "before the books (default 100000, 0 for none)."_s,
+        u"n"_s, u"100000"_s });
     parser.addOption({ u"no-audit"_s, u"Run without writing the audit trail (to measure what the trail costs)."_s });
     parser.process(app);
     if (parser.isSet(u"no-audit"_s))
@@ -288,7 +292,13 @@ int main(int argc, char** argv)
     const qint64 noteCount = parser.value(u"notes"_s).toLongLong();
     if (noteCount > 0 && !bench::runNotes(db, kComp, noteCount, year, figure))
         return 1;
+    // Dated apart from every other step's vouchers, so that it changes no
+    // other figure; run last, or here when there are no books to import.
+    const qint64 bankNotes = parser.value(u"bank-notes"_s).toLongLong();
+    auto runBankNotes = [&] { return bankNotes <= 0 || bench::runBankNotes(db, kComp, bankNotes, year - 2, figure); };
     if (lines <= 0) {
+        if (!runBankNotes())
+            return 1;
         out << u"peak memory "_s << peakMegabytes() << u" MB"_s << Qt::endl;
         return 0;
     }
@@ -478,6 +488,8 @@ int main(int argc, char** argv)
             fail(u"adjusting transfer"_s, Refusal::rule(QString(), made.text().left(500)));
         figure(u"adjusting transfer (%1 instalments)"_s.arg(due.size()), clock.nsecsElapsed() / 1e9, made.made);
     }
+    if (!runBankNotes())
+        return 1;
 
     if (parser.isSet(u"journal"_s)) {
         restart(clock);

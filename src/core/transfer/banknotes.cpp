@@ -43,8 +43,10 @@ void addRange(QString& text, SqlParams& params, const QString& column, const QSt
 }
 
 // A deposit or withdrawal is the one row of its number; a transfer is
-// marked on its outgoing row.
-const QString kBankCondition = u"comp = :comp and cop_No = :cop_No and cop_type = :cop_type"_s;
+// marked on its outgoing row. The type is compared through coalesce so that
+// the row is looked up by its number (ix_cash_op_no), not found by walking
+// every row of its type.
+const QString kBankCondition = u"comp = :comp and cop_No = :cop_No and coalesce(cop_type, '') = :cop_type"_s;
 const QString kTransferCondition = kBankCondition + u" and cop_Lamou <= 0"_s;
 const QString kNoteCondition = u"comp = :comp and det_depno = :det_depno and det_chno = :det_chno"_s;
 
@@ -84,27 +86,45 @@ struct Movements {
     QHash<QString, BankRow> incoming;
 };
 
-Result<Movements> readMovements(const QSqlDatabase& db, const QString& comp, const QString& from, const QString& to)
+// The rows of `types` dated from `from` to `to`, each type read through
+// its index (ix_cash_op_type).
+Result<Movements> readMovements(
+    const QSqlDatabase& db, const QString& comp, const QStringList& types, const QString& from, const QString& to)
 {
-    auto rows = sql::exec(db,
-        u"select cop_type, cop_dat, cop_No, cop_BID, cop_BAcc, cop_BName, cop_cur, cop_num, cop_for, cop_amou,"
-        u" cop_Lamou, finc_no from cash_op where comp = :comp and cop_dat >= :from and cop_dat <= :to"
-        u" and cop_type in (:deposit, :withdrawal, :transfer)"_s,
-        { { u":comp"_s, comp }, { u":from"_s, from }, { u":to"_s, to }, { u":deposit"_s, deposit() },
-            { u":withdrawal"_s, withdrawal() }, { u":transfer"_s, bankTransfer() } });
-    if (!rows)
-        return rows.refusal();
     Movements m;
-    QSqlQuery& q = *rows;
-    while (q.next()) {
-        BankRow r { q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-            q.value(4).toString(), q.value(5).toString(), q.value(6).toString(),
-            q.value(7).isNull() ? 1.0 : q.value(7).toDouble(), q.value(8).toString(), q.value(9).toDouble(),
-            q.value(11).toString().trimmed() };
-        const bool in = r.type == bankTransfer() && q.value(10).toDouble() > 0;
-        (in ? m.incoming : m.main).insert(r.number, r);
+    for (const QString& type : types) {
+        auto rows = sql::exec(db,
+            u"select cop_type, cop_dat, cop_No, cop_BID, cop_BAcc, cop_BName, cop_cur, cop_num, cop_for, cop_amou,"
+            u" cop_Lamou, finc_no from cash_op where comp = :comp and cop_type = :type and cop_dat >= :from"
+            u" and cop_dat <= :to"_s,
+            { { u":comp"_s, comp }, { u":type"_s, type }, { u":from"_s, from }, { u":to"_s, to } });
+        if (!rows)
+            return rows.refusal();
+        QSqlQuery& q = *rows;
+        while (q.next()) {
+            BankRow r { q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                q.value(4).toString(), q.value(5).toString(), q.value(6).toString(),
+                q.value(7).isNull() ? 1.0 : q.value(7).toDouble(), q.value(8).toString(), q.value(9).toDouble(),
+                q.value(11).toString().trimmed() };
+            const bool in = r.type == bankTransfer() && q.value(10).toDouble() > 0;
+            (in ? m.incoming : m.main).insert(r.number, r);
+        }
     }
     return m;
+}
+
+// A voucher of the transfer dated and entered on the document's date.
+vouchers::Voucher transferVoucher(
+    const QString& comp, const QString& userName, const vouchers::Currency& currency, const QString& date)
+{
+    vouchers::Voucher v;
+    v.comp = comp;
+    v.user = userName;
+    v.date = date;
+    v.enteredOn = date;
+    v.type = QString::fromUtf8(vouchers::kTransferType);
+    vouchers::setCurrency(v, currency);
+    return v;
 }
 
 // The ledger account of every bank of the company (finc_acc), by bank_no.
@@ -240,7 +260,12 @@ Result<QList<transfer::Document>> bankDocuments(const QSqlDatabase& db, const QS
     // The rows as they are now: the list may have been loaded before
     // someone changed an operation.
     const auto [first, last] = spanOf(open);
-    auto now = readMovements(db, comp, first, last);
+    QStringList types;
+    for (const BankRow& r : std::as_const(open)) {
+        if (!types.contains(r.type))
+            types.append(r.type);
+    }
+    auto now = readMovements(db, comp, types, first, last);
     if (!now)
         return now.refusal();
 
@@ -299,8 +324,7 @@ Result<QList<transfer::Document>> bankDocuments(const QSqlDatabase& db, const QS
         }
 
         vouchers::Voucher& v = doc.voucher;
-        v = vouchers::newVoucher(comp, userName, kLocal, row.date);
-        v.enteredOn = row.date;
+        v = transferVoucher(comp, userName, kLocal, row.date);
         v.type = row.type == deposit() ? u"現金支出"_s : row.type == withdrawal() ? u"現金收入"_s
                                                                                   : QString::fromUtf8(vouchers::kTransferType);
         v.summary = QString(row.date + row.bankName + u' ' + row.type + kWide + u"傳票轉入"_s).left(50);
@@ -373,19 +397,26 @@ Result<QList<transfer::Document>> noteDocuments(const QSqlDatabase& db, const QS
     }
     {
         // Note processing writes its movements under its own number, typed
-        // "應收-…" or "應付-…"; they all carry the bank currency's rate of the
-        // day of the processing.
-        auto read = sql::exec(db,
-            u"select cop_No, max(cop_num) from cash_op where comp = :comp and cop_dat >= :from and cop_dat <= :to"
-            u" and (cop_type like :receivable or cop_type like :payable) group by cop_No"_s,
-            { { u":comp"_s, comp }, { u":from"_s, first }, { u":to"_s, last }, { u":receivable"_s, u"應收-%"_s },
-                { u":payable"_s, u"應付-%"_s } });
-        if (!read)
-            return read.refusal();
-        while (read->next()) {
-            auto it = processings.find(read->value(0).toString());
-            if (it != processings.end() && !read->value(1).isNull())
-                it->rate = read->value(1).toDouble();
+        // "應收-" or "應付-" and its operation; they all carry the bank
+        // currency's rate of the day of the processing.
+        QStringList types;
+        for (const NoteRow& r : std::as_const(open)) {
+            const QString type = r.kind.left(2) + u'-' + r.operation;
+            if (!types.contains(type))
+                types.append(type);
+        }
+        for (const QString& type : std::as_const(types)) {
+            auto read = sql::exec(db,
+                u"select cop_No, max(cop_num) from cash_op where comp = :comp and cop_type = :type"
+                u" and cop_dat >= :from and cop_dat <= :to group by cop_No"_s,
+                { { u":comp"_s, comp }, { u":type"_s, type }, { u":from"_s, first }, { u":to"_s, last } });
+            if (!read)
+                return read.refusal();
+            while (read->next()) {
+                auto it = processings.find(read->value(0).toString());
+                if (it != processings.end() && !read->value(1).isNull())
+                    it->rate = read->value(1).toDouble();
+            }
         }
     }
     auto currencies = vouchers::currencies(db, comp);
@@ -426,8 +457,7 @@ Result<QList<transfer::Document>> noteDocuments(const QSqlDatabase& db, const QS
         cur.rate = money::round(p->rate.value_or(cur.rate), u"%.2f"_s);
 
         vouchers::Voucher& v = doc.voucher;
-        v = vouchers::newVoucher(comp, userName, cur, row.date);
-        v.enteredOn = row.date;
+        v = transferVoucher(comp, userName, cur, row.date);
         const QString what = row.kind + operation;
         v.summary = QString(what + u"產生傳票"_s + kWide + u"票號："_s + row.note + kWide + u"轉入"_s).left(50);
 

@@ -107,6 +107,7 @@ private Q_SLOTS:
     void bankVouchers();
     void numbersFollowTheDaysVouchers();
     void secondRunAndClearing();
+    void operationChangedMeanwhileGetsNoStaleVoucher();
     void refusedRowsAreListedAndTheOthersMade_data();
     void refusedRowsAreListedAndTheOthersMade();
     void noteVouchers_data();
@@ -250,6 +251,27 @@ void TestBankNotes::secondRunAndClearing()
     QCOMPARE(fourth->made, 1);
     QCOMPARE(count(db, u"select count(*) from fincm where comp = :comp"_s), 2);
     QCOMPARE(count(db, u"select count(distinct finc_no) from cash_op where comp = :comp and finc_no <> ''"_s), 2);
+}
+
+void TestBankNotes::operationChangedMeanwhileGetsNoStaleVoucher()
+{
+    const QSqlDatabase db = m_t->books();
+    const QString number = operate(db, kDeposit, u"2024/05/06"_s, u"01"_s, 1000);
+    auto documents = banknotes::bankDocuments(db, kSeed, u"管理者"_s, bankRows(db, kDeposit), {});
+    QVERIFY(documents.ok());
+    QCOMPARE(documents->size(), 1);
+    // Another user corrects the amount before the vouchers are written.
+    bankops::Operation op = bankops::load(db, kSeed, number).value().value();
+    op.out.amount = 1200;
+    QVERIFY(bankops::save(db, op, number).ok());
+
+    auto summary = transfer::generate(db, *documents);
+    QVERIFY(summary.ok());
+    QCOMPARE(summary->made, 0);
+    QCOMPARE(count(db, u"select count(*) from fincm where comp = :comp"_s), 0);
+    auto again = banknotes::transferBank(db, kSeed, u"管理者"_s, bankRows(db, kDeposit), {});
+    QCOMPARE(again->made, 1);
+    QCOMPARE(voucher(db, again->numbers.first()).debitTotal, 1200.0);
 }
 
 void TestBankNotes::refusedRowsAreListedAndTheOthersMade_data()

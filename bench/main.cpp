@@ -47,6 +47,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSqlQuery>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -432,14 +433,20 @@ int main(int argc, char** argv)
     }
 
     // The backup of the whole books (korvessa-cli backup), then its restore
-    // (korvessa-cli restore: the books kept first, then written back).
+    // (korvessa-cli restore: the books kept first, then written back) with
+    // the books closed, as the program closes them to start korvessa-backup.
     if (!parser.isSet(u"no-backup"_s)) {
         restart(clock);
         const auto made = must(u"backup"_s, backup::makeBackup(booksParams, dir));
         figure(u"backup (%1 MB)"_s.arg(made.bytes / 1048576), clock.nsecsElapsed() / 1e9, imported.lines);
+        db.close();
         restart(clock);
         const auto restored = must(u"restore"_s, backup::restoreBackup(booksParams, dir, made.file));
         figure(u"restore (the replaced books kept first)"_s, clock.nsecsElapsed() / 1e9, imported.lines);
+        if (!db.open() || (!parser.isSet(u"postgres"_s) && !QSqlQuery(db).exec(u"PRAGMA journal_mode=WAL"_s))) {
+            err << u"reopening the books failed"_s << Qt::endl;
+            return 1;
+        }
         QFile::remove(made.file);
         QFile::remove(restored.keptFile);
     }

@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace korvessa;
 using namespace korvessa::test;
 using namespace Qt::StringLiterals;
@@ -77,6 +79,12 @@ QStringList voucherRows(const QSqlDatabase& db)
     return rows;
 }
 
+ino_t inode(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
 int count(const QSqlDatabase& db, const QString& table)
 {
     QSqlQuery q(db);
@@ -140,9 +148,19 @@ private Q_SLOTS:
     }
 
     // A restore brings back exactly the books of the backup, and keeps the
-    // books it replaced as a backup that restores in turn.
+    // books it replaced as a backup that restores in turn: with the books
+    // closed (the replaced file is kept as it is and the backup takes its
+    // place), and with another connection open on them, which goes on with
+    // the restored books.
+    void restoreBringsBackTheBackedUpBooks_data()
+    {
+        QTest::addColumn<bool>("openElsewhere");
+        QTest::newRow("books closed") << false;
+        QTest::newRow("books open elsewhere") << true;
+    }
     void restoreBringsBackTheBackedUpBooks()
     {
+        QFETCH(bool, openElsewhere);
         KORVESSA_TEST_DATABASE(t);
         QSqlDatabase db = t->books();
         QVERIFY(addVoucher(db, u"F261212001"_s, 2));
@@ -157,12 +175,29 @@ private Q_SLOTS:
         QVERIFY(addVoucher(db, u"F261212003"_s, 1));
         const QStringList changed = voucherRows(db);
 
-        auto restored = backup::restoreBackup(params, t->workDir(), made->file);
+        auto restoreFrom = [&](const QString& file) {
+            if (!openElsewhere)
+                db.close();
+            auto restored = backup::restoreBackup(params, t->workDir(), file);
+            if (!openElsewhere)
+                db.open();
+            return restored;
+        };
+        const bool desktop = params.kind == ConnectionParams::Kind::Desktop;
+        const ino_t replaced = desktop ? inode(params.database) : 0;
+        auto restored = restoreFrom(made->file);
         QVERIFY2(restored, qPrintable(restored ? QString() : restored.refusal().text));
+        // Closed books are kept as the very file they were, not a copy.
+        if (desktop)
+            QCOMPARE(inode(restored->keptFile) == replaced, !openElsewhere);
         QCOMPARE(voucherRows(db), backedUp);
         QVERIFY(QFileInfo(restored->keptFile).fileName().contains(u"-replaced-"_s));
+        QVERIFY(backup::checkBackup(params, restored->keptFile));
+        QVERIFY(!QFile::exists(params.database + u".restoring"_s));
 
-        auto back = backup::restoreBackup(params, t->workDir(), restored->keptFile);
+        // The restored books take writes and the kept books stay as they were.
+        QVERIFY(addVoucher(db, u"F261212004"_s, 1));
+        auto back = restoreFrom(restored->keptFile);
         QVERIFY2(back, qPrintable(back ? QString() : back.refusal().text));
         QCOMPARE(voucherRows(db), changed);
     }

@@ -11,6 +11,9 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace korvessa::backup {
 
 using namespace Qt::StringLiterals;
@@ -24,6 +27,70 @@ Refusal refuse(const QString& text) { return Refusal::rule(kCaption, text); }
 QString booksPath(const ConnectionParams& params, const QString& workDir)
 {
     return QDir::cleanPath(QDir(workDir.isEmpty() ? QDir::currentPath() : workDir).filePath(params.database));
+}
+
+// Puts what was written to `path` on the disk: a file's contents, or a
+// folder's names (after a rename or a link in it).
+bool syncPath(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+// Copies the file `from` into the new file `to` (created for its owner
+// alone), inside the kernel where it can, and puts it on the disk.
+Status copyFile(const QString& from, const QString& to)
+{
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return refuse(u"無法開啟 %1"_s.arg(from));
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        ::close(in);
+        return refuse(u"無法建立 %1"_s.arg(to));
+    }
+    bool ok = true;
+    bool inKernel = true;
+    std::vector<char> buffer;
+    for (;;) {
+        ssize_t n = -1;
+        if (inKernel) {
+            n = ::copy_file_range(in, nullptr, out, nullptr, 64 << 20, 0);
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                inKernel = false;
+                continue;
+            }
+        } else {
+            buffer.resize(4 << 20);
+            n = ::read(in, buffer.data(), buffer.size());
+            for (ssize_t done = 0; n > 0 && done < n;) {
+                const ssize_t w = ::write(out, buffer.data() + done, size_t(n - done));
+                if (w < 0 && errno != EINTR) {
+                    n = -1;
+                    break;
+                }
+                done += std::max<ssize_t>(w, 0);
+            }
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+    }
+    ok = ::fsync(out) == 0 && ok;
+    ok = ::close(out) == 0 && ok;
+    ::close(in);
+    if (!ok) {
+        QFile::remove(to);
+        return refuse(u"無法寫入 %1"_s.arg(to));
+    }
+    return {};
 }
 
 // --- SQLite -----------------------------------------------------------------
@@ -89,23 +156,29 @@ Status copyPages(const SqliteFile& from, const SqliteFile& to)
     return {};
 }
 
-Status checkSqliteFile(const QString& file)
+// Checks the SQLite file `file`; the messages name it `shownAs`.
+Status checkSqliteFile(const QString& file, const QString& shownAs)
 {
     if (!QFileInfo(file).isFile())
-        return refuse(u"找不到備份檔 %1"_s.arg(file));
+        return refuse(u"找不到備份檔 %1"_s.arg(shownAs));
     SqliteFile db(file, SQLITE_OPEN_READONLY);
     if (!db.ok())
-        return refuse(u"無法開啟備份檔 %1：%2"_s.arg(file, db.error()));
+        return refuse(u"無法開啟備份檔 %1：%2"_s.arg(shownAs, db.error()));
+    // Read through a mapping of the file: no page is copied out of the
+    // system's cache, where a file just written still is.
+    db.column("PRAGMA mmap_size=17179869184");
     const auto check = db.column("PRAGMA quick_check");
     if (!check)
-        return refuse(u"%1 不是帳冊的備份檔：%2"_s.arg(file, db.error()));
+        return refuse(u"%1 不是帳冊的備份檔：%2"_s.arg(shownAs, db.error()));
     if (check->value(0) != u"ok"_s)
-        return refuse(u"備份檔 %1 已損壞：%2"_s.arg(file, check->join(u"; "_s)));
+        return refuse(u"備份檔 %1 已損壞：%2"_s.arg(shownAs, check->join(u"; "_s)));
     const auto tables = db.column("select name from sqlite_master where type = 'table' and name in ('fincm', 'fincd')");
     if (!tables || tables->size() != 2)
-        return refuse(u"%1 不是帳冊的備份檔：沒有傳票資料表"_s.arg(file));
+        return refuse(u"%1 不是帳冊的備份檔：沒有傳票資料表"_s.arg(shownAs));
     return {};
 }
+
+Status checkSqliteFile(const QString& file) { return checkSqliteFile(file, file); }
 
 Status backupSqlite(const QString& books, const QString& part)
 {
@@ -122,27 +195,110 @@ Status backupSqlite(const QString& books, const QString& part)
         SqliteFile copy(part, SQLITE_OPEN_READWRITE);
         if (!copy.ok())
             return Refusal::database(copy.error());
+        // The working file is thrown away unless it is finished and checked,
+        // so it needs no journal and no waiting for the disk on the way.
+        if (!copy.column("PRAGMA journal_mode=OFF") || !copy.column("PRAGMA synchronous=OFF"))
+            return Refusal::database(copy.error());
         if (Status s = copyPages(source, copy); !s)
             return s;
-        // One file to carry away, without a journal beside it.
-        if (!copy.column("PRAGMA journal_mode=DELETE"))
+        // One file to carry away, without a journal beside it, on the disk
+        // before it gets its name.
+        if (!copy.column("PRAGMA synchronous=FULL") || !copy.column("PRAGMA journal_mode=DELETE"))
             return Refusal::database(copy.error());
     }
+    if (!syncPath(part))
+        return refuse(u"無法寫入 %1"_s.arg(part));
     return checkSqliteFile(part);
 }
 
-Status restoreSqlite(const QString& file, const QString& books)
+// Writes the checked copy `staged` into the books page by page, in one
+// transaction of the books: a program that has them open goes on with the
+// restored books.
+Status writeIntoBooks(const QString& staged, const QString& books)
 {
-    QDir().mkpath(QFileInfo(books).absolutePath());
-    if (Status s = createPrivateFile(books); !s)
-        return s;
-    SqliteFile source(file, SQLITE_OPEN_READONLY);
+    SqliteFile source(staged, SQLITE_OPEN_READONLY);
     if (!source.ok())
-        return refuse(u"無法開啟備份檔 %1：%2"_s.arg(file, source.error()));
+        return refuse(u"無法開啟 %1：%2"_s.arg(staged, source.error()));
     SqliteFile target(books, SQLITE_OPEN_READWRITE);
     if (!target.ok())
         return refuse(u"無法開啟帳冊 %1：%2"_s.arg(books, target.error()));
     return copyPages(source, target);
+}
+
+// The books locked against every other connection, or nothing when another
+// program has them open. Leaving the write-ahead journal checkpoints it into
+// the file and is refused while anyone else is connected; the exclusive
+// transaction then keeps everyone out until the handle closes.
+std::unique_ptr<SqliteFile> lockAlone(const QString& books)
+{
+    auto lock = std::make_unique<SqliteFile>(books, SQLITE_OPEN_READWRITE);
+    if (!lock->ok())
+        return nullptr;
+    sqlite3_busy_timeout(lock->handle(), 1000);
+    const auto mode = lock->column("PRAGMA journal_mode=DELETE");
+    if (!mode || mode->value(0) != u"delete"_s || !lock->column("PRAGMA locking_mode=EXCLUSIVE")
+        || !lock->column("BEGIN EXCLUSIVE"))
+        return nullptr;
+    return lock;
+}
+
+// Restores the desktop books from `file`; `kept` is where the replaced books
+// go. The backup is copied beside the books under a working name and
+// checked there, so the check reads what becomes the books. When no other
+// program has the books open, they are locked, linked under the kept name
+// (the replaced file itself, nothing copied) and the checked copy is renamed
+// over them. When one has, the replaced books are copied to the kept name
+// and the checked copy written into them in one transaction.
+Result<QString> restoreSqlite(const QString& file, const QString& books, const QString& kept)
+{
+    if (!QFileInfo(file).isFile())
+        return refuse(u"找不到備份檔 %1"_s.arg(file));
+    const QString folder = QFileInfo(books).absolutePath();
+    QDir().mkpath(folder);
+    const QString staged = books + u".restoring"_s;
+    QFile::remove(staged);
+    struct RemoveStaged {
+        QString path;
+        ~RemoveStaged() { QFile::remove(path); }
+    } cleanup { staged };
+    if (Status s = copyFile(file, staged); !s)
+        return s.refusal();
+    if (Status s = checkSqliteFile(staged, file); !s)
+        return s.refusal();
+
+    if (!QFileInfo(books).isFile()) {
+        if (::rename(QFile::encodeName(staged).constData(), QFile::encodeName(books).constData()) != 0)
+            return refuse(u"無法建立帳冊 %1"_s.arg(books));
+        syncPath(folder);
+        return QString();
+    }
+    if (!QDir().mkpath(QFileInfo(kept).absolutePath()))
+        return refuse(u"無法建立資料夾 %1"_s.arg(QFileInfo(kept).absolutePath()));
+
+    if (const auto lock = lockAlone(books)) {
+        const QByteArray booksName = QFile::encodeName(books);
+        if (::link(booksName.constData(), QFile::encodeName(kept).constData()) != 0) {
+            // Another file system: the locked books are copied instead.
+            if (Status s = copyFile(books, kept); !s)
+                return s.refusal();
+        }
+        QFile::setPermissions(staged, QFileInfo(books).permissions());
+        if (::rename(QFile::encodeName(staged).constData(), booksName.constData()) != 0)
+            return refuse(u"無法還原帳冊 %1"_s.arg(books));
+        syncPath(folder);
+        syncPath(QFileInfo(kept).absolutePath());
+        return kept;
+    }
+
+    const QString part = kept + u".part"_s;
+    QFile::remove(part);
+    if (Status s = backupSqlite(books, part); !s || !QFile::rename(part, kept)) {
+        QFile::remove(part);
+        return s ? refuse(u"無法建立 %1"_s.arg(kept)) : s.refusal();
+    }
+    if (Status s = writeIntoBooks(staged, books); !s)
+        return s.refusal();
+    return kept;
 }
 
 // --- PostgreSQL ---------------------------------------------------------------
@@ -202,7 +358,9 @@ Status backupServer(const ConnectionParams& params, const QString& part)
 {
     if (Status s = createPrivateFile(part); !s)
         return s;
-    QStringList args = { u"--format=custom"_s, u"--no-owner"_s, u"--file"_s, part };
+    // The fastest compression: most of the books are repeated texts, which
+    // it already shrinks well, and a backup should not keep the user waiting.
+    QStringList args = { u"--format=custom"_s, u"--compress=1"_s, u"--no-owner"_s, u"--file"_s, part };
     args += connectionArguments(params);
     if (Status s = runClient(u"pg_dump"_s, args, params); !s)
         return s;
@@ -297,25 +455,25 @@ Status checkBackup(const ConnectionParams& params, const QString& file)
 Result<Restored> restoreBackup(const ConnectionParams& params, const QString& workDir, const QString& file,
     const QDateTime& when)
 {
+    if (params.kind == ConnectionParams::Kind::None)
+        return refuse(u"link.txt 的資料庫類別不是 1 或 2"_s);
+    const QString kept = freeName(defaultFolder(workDir),
+        booksName(params) + u"-replaced-"_s + when.toString(u"yyyyMMdd-HHmmss"_s), extension(params));
+    if (params.kind == ConnectionParams::Kind::Desktop) {
+        // The backup is checked where it is copied to, before the books are touched.
+        auto keptFile = restoreSqlite(file, booksPath(params, workDir), kept);
+        if (!keptFile)
+            return keptFile.refusal();
+        return Restored { *keptFile };
+    }
     if (Status s = checkBackup(params, file); !s)
         return s.refusal();
-    Restored restored;
-    const bool hasBooks
-        = params.kind == ConnectionParams::Kind::Server || QFileInfo(booksPath(params, workDir)).isFile();
-    if (hasBooks) {
-        const QString kept = freeName(defaultFolder(workDir),
-            booksName(params) + u"-replaced-"_s + when.toString(u"yyyyMMdd-HHmmss"_s), extension(params));
-        auto made = make(params, workDir, kept);
-        if (!made)
-            return made.refusal();
-        restored.keptFile = made->file;
-    }
-    const Status s = params.kind == ConnectionParams::Kind::Server
-        ? restoreServer(params, file)
-        : restoreSqlite(file, booksPath(params, workDir));
-    if (!s)
+    auto made = make(params, workDir, kept);
+    if (!made)
+        return made.refusal();
+    if (Status s = restoreServer(params, file); !s)
         return s.refusal();
-    return restored;
+    return Restored { made->file };
 }
 
 QString missingServerTools()

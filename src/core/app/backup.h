@@ -24,9 +24,14 @@ namespace korvessa::backup {
 //
 // A restore checks the chosen file first, then keeps the books it replaces
 // as a backup of their own ("…-replaced-<date>-<time>"), then writes the
-// backup over the books in one unit: SQLite's backup from the file into the
-// books, or `pg_restore --clean --single-transaction`. A failure leaves the
-// books as they were.
+// backup over the books in one unit. On the desktop kind the backup is
+// copied beside the books and checked there; when no other program has the
+// books open, the replaced file itself is linked under the kept name and the
+// checked copy renamed over it (nothing is written twice); otherwise the
+// books are copied to the kept name and the backup written into them in one
+// transaction, so an open program goes on with the restored books. The
+// server kind runs `pg_restore --clean --single-transaction` after a
+// `pg_dump` of the replaced books. A failure leaves the books as they were.
 
 // Where backups go when no file is named: the folder "backup" beside the books.
 QString defaultFolder(const QString& workDir);

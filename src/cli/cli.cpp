@@ -353,7 +353,8 @@ void printRefusal(Io& io, const Refusal& r)
     io.err << r.caption << u": "_s << text.remove(u'\r').trimmed() << Qt::endl;
 }
 
-void printStaleNotice(Io& io, const QSqlDatabase& db, const QString& comp, const QString& from, const QString& to)
+void printStaleNotice(Io& io, const QSqlDatabase& db, const QString& comp, const QString& from, const QString& to,
+    bookchanges::Figures figures)
 {
     auto months = bookchanges::staleMonths(db, comp, from, to);
     if (!months) {
@@ -361,7 +362,7 @@ void printStaleNotice(Io& io, const QSqlDatabase& db, const QString& comp, const
         return;
     }
     if (!months->isEmpty())
-        io.err << u"注意："_s << bookchanges::notice(*months) << Qt::endl;
+        io.err << u"注意："_s << bookchanges::notice(*months, figures) << Qt::endl;
 }
 
 void addSignInOptions(QCommandLineParser& parser)

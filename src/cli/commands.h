@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/cli.h"
+#include "core/ledger/bookchanges.h"
 
 #include <QCommandLineParser>
 #include <QSqlDatabase>
@@ -64,8 +65,10 @@ int auditCommand(QCommandLineParser& parser, Io& io);
 
 // The notice of the months from `from` to `to` (either empty: every month
 // before or after) whose vouchers changed after their last posting, on the
-// standard error; nothing when there are none.
-void printStaleNotice(Io& io, const QSqlDatabase& db, const QString& comp, const QString& from, const QString& to);
+// standard error; nothing when there are none. `figures` says whether the
+// report reads the posted summaries or the vouchers.
+void printStaleNotice(Io& io, const QSqlDatabase& db, const QString& comp, const QString& from, const QString& to,
+    bookchanges::Figures figures = bookchanges::Figures::Posted);
 // Whether the arguments ask for a report as PDF, which needs a
 // QGuiApplication (fonts and text layout) instead of a QCoreApplication.
 bool reportNeedsGui(const QStringList& args);

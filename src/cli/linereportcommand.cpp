@@ -200,6 +200,10 @@ int lineReportCommand(QCommandLineParser& parser, Io& io)
     const Session& session = signedIn->session;
     const QString from = parser.value(u"from"_s);
     const QString to = parser.value(u"to"_s);
+    // The journal lists its days alone; the ledgers and the cash book start
+    // from the balance brought forward.
+    printStaleNotice(io, db, session.cur_comp, report == u"journal"_s ? from : QString(), to,
+        bookchanges::Figures::Vouchers);
 
     // The print data, computing the ledgers' work rows first as their
     // windows do.

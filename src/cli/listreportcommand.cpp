@@ -460,6 +460,13 @@ int listReportCommand(QCommandLineParser& parser, Io& io)
         return 1;
     const QSqlDatabase& db = signedIn->db;
     const Session& session = signedIn->session;
+    // The reports of the vouchers' figures say when the posted summaries lag
+    // behind them: the analyses and the cash flow over their months, the
+    // open items from the first month on.
+    if (name == u"analysis"_s || name == u"cash-flow"_s)
+        printStaleNotice(io, db, session.cur_comp, parser.value(u"from"_s), parser.value(u"to"_s));
+    else if (name == u"open-items"_s)
+        printStaleNotice(io, db, session.cur_comp, QString(), parser.value(u"to"_s), bookchanges::Figures::Vouchers);
     Result<Output> out = name == u"analysis"_s ? analysisOutput(parser, db, session)
         : name == u"chart"_s                   ? chartOutput(parser, db, session)
         : name == u"open-items"_s              ? openItemsOutput(parser, db, session)

@@ -123,14 +123,31 @@ Result<QStringList> staleMonths(
 {
     if (table != u"finpos"_s && table != u"finpos1"_s && table != u"finposp"_s)
         return Refusal::database(u"程式錯誤：沒有過帳資料表 %1。"_s.arg(table));
-    QString from = fromMonth.trimmed().left(7);
-    const QString to = toMonth.trimmed().left(7);
-    if (from.isEmpty()) {
-        // From the first month with lines.
-        auto first = sql::scalar(db, u"select min(find_mon) from fincd where comp = :comp"_s, { { u":comp"_s, comp } });
-        if (!first)
-            return first.refusal();
-        from = first->isNull() ? to : first->toString();
+    // A blank month ("    /  " of an empty field) is open: the first or the
+    // last month with lines.
+    auto monthOrOpen = [](const QString& text) {
+        const QString month = text.trimmed().left(7);
+        return month.size() == 7 && month.at(0).isDigit() ? month : QString();
+    };
+    QString from = monthOrOpen(fromMonth);
+    QString to = monthOrOpen(toMonth);
+    if (from.isEmpty() || to.isEmpty()) {
+        // Months of lines, and months whose lines are all gone since.
+        auto span = sql::rows(db,
+            u"select min(mon) as lo, max(mon) as hi from ("
+            u" select min(find_mon) as mon from fincd where comp = :comp"
+            u" union all select max(find_mon) from fincd where comp = :comp2"
+            u" union all select min(mc_mon) from month_change where comp = :comp3"
+            u" union all select max(mc_mon) from month_change where comp = :comp4) s"_s,
+            { { u":comp"_s, comp }, { u":comp2"_s, comp }, { u":comp3"_s, comp }, { u":comp4"_s, comp } });
+        if (!span)
+            return span.refusal();
+        if (span->isEmpty() || sql::field(span->first(), u"lo"_s).isNull())
+            return QStringList();
+        if (from.isEmpty())
+            from = sql::text(span->first(), u"lo"_s);
+        if (to.isEmpty())
+            to = sql::text(span->first(), u"hi"_s);
         if (from > to)
             from = to;
     }
@@ -179,10 +196,13 @@ Result<QStringList> staleMonths(
     return months;
 }
 
-QString notice(const QStringList& months)
+QString notice(const QStringList& months, Figures figures)
 {
     if (months.isEmpty())
         return {};
+    if (figures == Figures::Vouchers)
+        return u"下列月份的傳票在最近一次過帳後有異動或尚未過帳：%1。本表依傳票列出，已包含這些異動；"
+               u"試算表與財務報表須重新過帳才會一致。"_s.arg(months.join(u"、"_s));
     return u"下列月份的傳票在最近一次過帳後有異動或尚未過帳，報表數字未包含這些異動：%1。請重新過帳。"_s.arg(
         months.join(u"、"_s));
 }

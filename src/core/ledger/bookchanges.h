@@ -36,8 +36,13 @@ Status recordPosting(const QSqlDatabase& db, const QString& comp, const QString&
 Result<QStringList> staleMonths(const QSqlDatabase& db, const QString& comp, const QString& fromMonth,
     const QString& toMonth, const QString& table = QStringLiteral("finpos"));
 
+// What a report's figures are read from: the posted summaries, which lack
+// the changes of a stale month, or the vouchers themselves, which hold them
+// while the summaries lag behind.
+enum class Figures { Posted, Vouchers };
+
 // The notice a report shows above its figures for those months; empty when
 // there are none.
-QString notice(const QStringList& months);
+QString notice(const QStringList& months, Figures figures = Figures::Posted);
 
 } // namespace korvessa::bookchanges

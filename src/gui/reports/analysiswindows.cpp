@@ -36,7 +36,13 @@ QString windowNameOf(reports::analysis::Kind kind)
 } // namespace
 
 AnalysisWindow::AnalysisWindow(reports::analysis::Kind kind, QWidget* parent)
-    : ReportWindow({ reports::analysis::kindName(kind) + u'表', Period::Months, true, u"搜尋"_s }, parent)
+    : ReportWindow({ .title = reports::analysis::kindName(kind) + u'表',
+                       .period = Period::Months,
+                       .pickSetsBoth = true,
+                       .queryCaption = u"搜尋"_s,
+                       .summaryTable = u"finpos"_s,
+                       .reach = Reach::Within },
+          parent)
     , m_kind(kind)
 {
     setObjectName(windowNameOf(kind));

@@ -131,7 +131,7 @@ void CashFlowSettingsDialog::pickAccount()
 }
 
 CashFlowWindow::CashFlowWindow(QWidget* parent)
-    : ReportWindow({ u"現金流量表"_s, Period::Months, false }, parent)
+    : ReportWindow({ .title = u"現金流量表"_s, .summaryTable = u"finpos"_s, .reach = Reach::Within }, parent)
 {
     setObjectName(u"flist12F"_s);
     setWindowTitle(u"現金流量"_s);

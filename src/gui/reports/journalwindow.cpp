@@ -22,7 +22,13 @@ QString codeText(const QVariant& value) { return accountcode::display(value.toSt
 } // namespace
 
 JournalWindow::JournalWindow(Kind kind, QWidget* parent)
-    : ReportWindow({ kind == Kind::Journal ? u"日記帳"_s : u"現金簿"_s, Period::Dates }, parent)
+    : ReportWindow({ .title = kind == Kind::Journal ? u"日記帳"_s : u"現金簿"_s,
+                       .period = Period::Dates,
+                       .summaryTable = u"finpos"_s,
+                       // The cash book starts from the balance brought forward.
+                       .reach = kind == Kind::Journal ? Reach::Within : Reach::UpToLast,
+                       .figures = bookchanges::Figures::Vouchers },
+          parent)
     , m_kind(kind)
 {
     setObjectName(kind == Kind::Journal ? u"flist3F"_s : u"flist4F"_s);

@@ -25,7 +25,10 @@ QString codeText(const QVariant& value) { return accountcode::display(value.toSt
 } // namespace
 
 LedgerWindow::LedgerWindow(reports::ledger::Kind kind, QWidget* parent)
-    : ReportWindow({ kind == reports::ledger::Kind::Subsidiary ? u"明細分類帳"_s : u"總分類帳"_s, Period::Dates },
+    : ReportWindow({ .title = kind == reports::ledger::Kind::Subsidiary ? u"明細分類帳"_s : u"總分類帳"_s,
+                       .period = Period::Dates,
+                       .summaryTable = u"finpos"_s,
+                       .figures = bookchanges::Figures::Vouchers },
           parent)
     , m_kind(kind)
 {

@@ -21,7 +21,12 @@ QString codeText(const QVariant& value) { return accountcode::display(value.toSt
 } // namespace
 
 OpenItemsWindow::OpenItemsWindow(QWidget* parent)
-    : ReportWindow({ u"立沖帳明細表"_s, Period::Dates, true }, parent)
+    : ReportWindow({ .title = u"立沖帳明細表"_s,
+                       .period = Period::Dates,
+                       .pickSetsBoth = true,
+                       .summaryTable = u"finpos"_s,
+                       .figures = bookchanges::Figures::Vouchers },
+          parent)
 {
     setObjectName(u"flist11F"_s);
     for (QLabel* label : findChildren<QLabel*>())

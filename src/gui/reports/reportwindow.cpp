@@ -182,13 +182,16 @@ void ReportWindow::query()
         else
             Messages::instance().refuse(this, months.refusal());
     }
-    m_staleText->setText(bookchanges::notice(m_staleMonths));
+    m_staleText->setText(bookchanges::notice(m_staleMonths, m_settings.figures));
     m_staleNotice->setVisible(!m_staleMonths.isEmpty());
 }
 
 std::pair<QString, QString> ReportWindow::summaryMonths() const
 {
-    return { QString(), toText().trimmed().left(7) };
+    const QString to = toText().left(7);
+    if (m_settings.reach == Reach::Within)
+        return { fromText().left(7), to };
+    return { QString(), to };
 }
 
 void ReportWindow::postStaleMonths()

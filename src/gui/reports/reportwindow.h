@@ -2,6 +2,7 @@
 
 #include "core/common/result.h"
 #include "core/db/dataset.h"
+#include "core/ledger/bookchanges.h"
 #include "core/reports/reportdata.h"
 #include "gui/shell/calendarpopup.h"
 #include "gui/shell/datasetmodel.h"
@@ -37,14 +38,22 @@ class ReportWindow : public ModuleWindow {
     Q_OBJECT
 public:
     enum class Period { Months, Dates };
+    // The months whose changes the figures rest on: every month up to the
+    // last of the period (balances brought forward), or the period's alone.
+    enum class Reach { UpToLast, Within };
     struct Options {
         QString title;
         Period period = Period::Months;
         bool pickSetsBoth = false;
         QString queryCaption = QStringLiteral("查詢");
-        // The posted summaries the report reads (finpos, finpos1, finposp);
-        // empty when it reads the vouchers themselves.
+        // The posted summaries whose lag the report's notice tells of
+        // (finpos, finpos1, finposp); empty for a report that has nothing
+        // to do with the vouchers (notes, bank and petty-cash lists).
         QString summaryTable = {};
+        Reach reach = Reach::UpToLast;
+        // Read from the summaries, or from the vouchers themselves (the
+        // ledgers, the journal, the open items).
+        bookchanges::Figures figures = bookchanges::Figures::Posted;
     };
 
     explicit ReportWindow(const Options& options, QWidget* parent = nullptr);
@@ -64,7 +73,8 @@ public:
     // Above the grid after a query, when the report's months hold vouchers
     // changed since they were posted: the notice naming the months and its
     // "過帳" button, which posts them (with the rights of 財務過帳) and
-    // queries again.
+    // queries again. Every report of the vouchers' figures names its
+    // summary table in its options and so gets it.
     QWidget* staleNotice() const { return m_staleNotice; }
     QLabel* staleText() const { return m_staleText; }
     QPushButton* staleButton() const { return m_staleButton; }
@@ -91,8 +101,8 @@ public:
 
 protected:
     virtual Status computeRows() = 0;
-    // The months whose postings the report reads: every month up to the
-    // to-month.
+    // The months whose postings the report rests on, as the options' reach
+    // says (a blank month is open).
     virtual std::pair<QString, QString> summaryMonths() const;
     virtual Result<reports::ReportData> printData() = 0;
     // Whether "列印" is enabled after a query that went through; a module

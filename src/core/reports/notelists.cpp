@@ -133,17 +133,30 @@ std::pair<QString, SqlParams> receiptSelect(const QString& comp, const ReceiptFi
 
 Result<Notes> read(const QSqlDatabase& db, const QString&, const std::pair<QString, SqlParams>& select)
 {
-    auto records = sql::rows(db, select.first, select.second);
-    if (!records)
-        return records.refusal();
+    DataSet rows;
+    if (Status s = rows.open(db, {}, select.first, select.second); !s)
+        return s.refusal();
+    return collect(rows);
+}
+
+Result<Notes> collect(DataSet& rows)
+{
+    if (Status s = rows.fetchAll(); !s)
+        return s.refusal();
+    QList<int> columns;
+    for (const QString& c : kColumns)
+        columns.append(rows.columnIndex(c));
+    const int pattern = rows.columnIndex(u"cuery_for"_s);
     Notes notes;
     QMap<QString, std::pair<double, qint64>> byCurrency;
-    notes.rows.reserve(records->size());
-    for (const QSqlRecord& r : *records) {
+    notes.rows.reserve(rows.count());
+    for (int r = 0; r < rows.count(); ++r) {
         QVariantMap row;
-        for (const QString& c : kColumns)
-            row.insert(c, c == u"ch_amou"_s ? QVariant(sql::field(r, c).toDouble()) : QVariant(sql::text(r, c)));
-        row.insert(u"cuery_for"_s, sql::text(r, u"cuery_for"_s));
+        for (qsizetype i = 0; i < kColumns.size(); ++i) {
+            const QVariant value = rows.value(r, columns.at(i));
+            row.insert(kColumns.at(i), kColumns.at(i) == u"ch_amou"_s ? QVariant(value.toDouble()) : QVariant(value.toString()));
+        }
+        row.insert(u"cuery_for"_s, rows.value(r, pattern).toString());
         auto& total = byCurrency[row.value(u"ch_cur"_s).toString()];
         total.first += row.value(u"ch_amou"_s).toDouble();
         total.second += 1;

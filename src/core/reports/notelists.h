@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/result.h"
+#include "core/db/dataset.h"
 #include "core/db/sql.h"
 #include "core/reports/reportdata.h"
 
@@ -65,6 +66,10 @@ namespace notelists {
         QList<QVariantMap> totals;
     };
     Result<Notes> read(const QSqlDatabase& db, const QString& comp, const std::pair<QString, SqlParams>& select);
+    // The same of a data set opened on one of the selects above (a list
+    // window's grid), which is read to its end: the grid and the print share
+    // one read of the notes.
+    Result<Notes> collect(DataSet& rows);
 
     // Templates "elist1", "elist2-1" / "elist2-2" and "elist5":
     // "frxDBDataset1" the notes, "frxDBDataset2" their currencies' rows,

@@ -103,22 +103,12 @@ BankAccountWindow::~BankAccountWindow() = default;
 
 void BankAccountWindow::buildRecordPage(QWidget* page)
 {
-    auto* grid = new QGridLayout(page);
-    auto place = [&](int row, int col, const QString& label, QWidget* field, QWidget* button = nullptr) {
-        grid->addWidget(new QLabel(label, page), row, col * 2);
-        auto* box = new QHBoxLayout;
-        box->setContentsMargins(0, 0, 0, 0);
-        box->addWidget(field, 1);
-        if (button)
-            box->addWidget(button);
-        grid->addLayout(box, row, col * 2 + 1);
+    const RecordPage fields(page, m_binder);
+    QGridLayout* grid = fields.grid();
+    auto place = [&](int row, int col, const QString& label, QWidget* field, QWidget* extra = nullptr) {
+        fields.place(row, col, label, field, extra);
     };
-    auto lineEdit = [&](const QString& column, bool readOnly = false) {
-        auto* edit = readOnly ? readOnlyField(page, column) : new QLineEdit(page);
-        edit->setObjectName(column);
-        m_binder->bind(edit, column);
-        return edit;
-    };
+    auto lineEdit = [&](const QString& column, bool readOnly = false) { return fields.lineEdit(column, readOnly); };
     auto calendarButton = [&](const QString& column, const QString& name) {
         auto* b = button(page, u"日曆"_s, name);
         connect(b, &QPushButton::clicked, this, [this, b, column] {
@@ -169,24 +159,11 @@ void BankAccountWindow::buildRecordPage(QWidget* page)
 void BankAccountWindow::buildHistoryPage(QWidget* page)
 {
     auto* layout = new QVBoxLayout(page);
-    auto* bar = new QHBoxLayout;
-    m_from = dateField(page, u"MaskEdit1"_s);
-    m_to = dateField(page, u"MaskEdit2"_s);
-    auto* fromButton = button(page, u"日曆"_s, u"Button5"_s);
-    auto* toButton = button(page, u"日曆"_s, u"Button6"_s);
-    auto* query = button(page, u"查詢"_s, u"Button7"_s);
-    bar->addWidget(new QLabel(u"期間"_s, page));
-    bar->addWidget(m_from);
-    bar->addWidget(fromButton);
-    bar->addWidget(new QLabel(u"到"_s, page));
-    bar->addWidget(m_to);
-    bar->addWidget(toButton);
-    bar->addWidget(query);
-    bar->addStretch(1);
-    layout->addLayout(bar);
     m_rangeCalendar = new CalendarPopup(this);
-    m_rangeCalendar->attachRange(m_from, fromButton, m_to, toButton);
-    connect(query, &QPushButton::clicked, this, &BankAccountWindow::showHistory);
+    const PeriodBar bar = periodBar(page, layout, m_rangeCalendar, { u"Button5"_s, u"Button6"_s, u"Button7"_s });
+    m_from = bar.from;
+    m_to = bar.to;
+    connect(bar.query, &QPushButton::clicked, this, &BankAccountWindow::showHistory);
 
     m_historyGrid = new GridFrame(page);
     m_historyGrid->setObjectName(u"DBGrid2Frame"_s);

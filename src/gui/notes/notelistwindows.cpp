@@ -56,8 +56,22 @@ QList<GridColumn> noteColumns(bool receivable, bool withReceived, bool withColle
 
 } // namespace
 
+NoteListWindow::~NoteListWindow() = default;
+
+Status NoteListWindow::showNotes(const std::pair<QString, SqlParams>& select)
+{
+    m_notes = {};
+    if (Status s = rows().open(books(), {}, select.first, select.second); !s)
+        return s;
+    auto notes = reports::notelists::collect(rows());
+    if (!notes)
+        return notes.refusal();
+    m_notes = *notes;
+    return Status::success();
+}
+
 NoteDetailListWindow::NoteDetailListWindow(QWidget* parent)
-    : ReportWindow({ u"票據資料明細表"_s, Period::Dates, true }, parent)
+    : NoteListWindow({ u"票據資料明細表"_s, Period::Dates, true }, parent)
     , m_banks(this, u"託收銀行"_s)
 {
     setObjectName(u"elist1F"_s);
@@ -75,7 +89,6 @@ NoteDetailListWindow::NoteDetailListWindow(QWidget* parent)
     kinds->addWidget(m_state);
     kinds->addSpacing(12);
     row->insertLayout(0, kinds);
-    rows().setFetchSize(500);
     kindChanged();
     connect(m_kind, &QComboBox::currentIndexChanged, this, [this] {
         kindChanged();
@@ -107,21 +120,19 @@ Status NoteDetailListWindow::computeRows()
     if (Status s = reports::notelists::checkKind(f.kind); !s)
         return s;
     const auto select = reports::notelists::detailSelect(curComp(), f);
-    auto notes = reports::notelists::read(books(), curComp(), select);
-    if (!notes)
-        return notes.refusal();
-    m_notes = *notes;
+    if (Status s = showNotes(select); !s)
+        return s;
     m_shown = f;
-    return rows().open(books(), {}, select.first, select.second);
+    return Status::success();
 }
 
 Result<reports::ReportData> NoteDetailListWindow::printData()
 {
-    return reports::notelists::detailPrintData(books(), curComp(), m_notes, m_shown);
+    return reports::notelists::detailPrintData(books(), curComp(), notes(), m_shown);
 }
 
 UnpaidNoteListWindow::UnpaidNoteListWindow(QWidget* parent)
-    : ReportWindow({ u"未兌現明細表"_s, Period::Dates, true }, parent)
+    : NoteListWindow({ u"未兌現明細表"_s, Period::Dates, true }, parent)
     , m_banks(this, u"託收銀行"_s)
 {
     setObjectName(u"elist2F"_s);
@@ -145,7 +156,6 @@ UnpaidNoteListWindow::UnpaidNoteListWindow(QWidget* parent)
     extra->addWidget(m_dueTo);
     extra->addSpacing(12);
     optionsLayout()->insertLayout(0, extra);
-    rows().setFetchSize(500);
     kindChanged();
     connect(m_kind, &QComboBox::currentIndexChanged, this, [this] {
         kindChanged();
@@ -176,21 +186,19 @@ Status UnpaidNoteListWindow::computeRows()
     if (Status s = reports::notelists::checkKind(f.kind); !s)
         return s;
     const auto select = reports::notelists::unpaidSelect(curComp(), f);
-    auto notes = reports::notelists::read(books(), curComp(), select);
-    if (!notes)
-        return notes.refusal();
-    m_notes = *notes;
+    if (Status s = showNotes(select); !s)
+        return s;
     m_shown = f;
-    return rows().open(books(), {}, select.first, select.second);
+    return Status::success();
 }
 
 Result<reports::ReportData> UnpaidNoteListWindow::printData()
 {
-    return reports::notelists::unpaidPrintData(books(), curComp(), m_notes, m_shown);
+    return reports::notelists::unpaidPrintData(books(), curComp(), notes(), m_shown);
 }
 
 NoteReceiptWindow::NoteReceiptWindow(QWidget* parent)
-    : ReportWindow({ u"應付票據簽收聯"_s, Period::Dates, true }, parent)
+    : NoteListWindow({ u"應付票據簽收聯"_s, Period::Dates, true }, parent)
 {
     setObjectName(u"elist5F"_s);
     renameLabel(this, u"日期期間"_s, u"付票日期"_s);
@@ -240,7 +248,6 @@ NoteReceiptWindow::NoteReceiptWindow(QWidget* parent)
     connect(m_memo, &QPlainTextEdit::textChanged, this, [this] { toolbar()->sbpost()->setEnabled(true); });
     connect(toolbar()->sbpost(), &QToolButton::clicked, this, &NoteReceiptWindow::saveMemo);
 
-    rows().setFetchSize(500);
     setGridColumns(noteColumns(false, false, false));
 }
 
@@ -266,17 +273,15 @@ Status NoteReceiptWindow::computeRows()
 {
     const reports::notelists::ReceiptFilter f = filter();
     const auto select = reports::notelists::receiptSelect(curComp(), f);
-    auto notes = reports::notelists::read(books(), curComp(), select);
-    if (!notes)
-        return notes.refusal();
-    m_notes = *notes;
+    if (Status s = showNotes(select); !s)
+        return s;
     m_shown = f;
-    return rows().open(books(), {}, select.first, select.second);
+    return Status::success();
 }
 
 Result<reports::ReportData> NoteReceiptWindow::printData()
 {
-    return reports::notelists::receiptPrintData(books(), curComp(), m_notes, m_shown, m_memo->toPlainText());
+    return reports::notelists::receiptPrintData(books(), curComp(), notes(), m_shown, m_memo->toPlainText());
 }
 
 } // namespace korvessa

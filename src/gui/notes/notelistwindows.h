@@ -12,12 +12,30 @@ class QPlainTextEdit;
 
 namespace korvessa {
 
+// The frame of the note lists: the grid shows the notes of the module's
+// select and the print takes the same rows, read once; "列印" needs notes.
+class NoteListWindow : public ReportWindow {
+    Q_OBJECT
+public:
+    using ReportWindow::ReportWindow;
+    ~NoteListWindow() override;
+    const reports::notelists::Notes& notes() const { return m_notes; }
+
+protected:
+    // Opens the notes of `select` in the grid and keeps them for the print.
+    Status showNotes(const std::pair<QString, SqlParams>& select);
+    bool canPrint() const override { return !m_notes.rows.isEmpty(); }
+
+private:
+    reports::notelists::Notes m_notes;
+};
+
 // "票據資料明細表" (elist1F, B501): notes of a kind by due date ("票面日期"),
 // state ("目前狀態") and bank range (the collection bank "託收銀行" of
 // receivables, the drawing bank "票面銀行" of payables). Changing the kind
 // retitles the bank range and the counterparty column ("開票人" / "收票人"),
 // empties the state and queries again. "列印" prints elist1.
-class NoteDetailListWindow : public ReportWindow {
+class NoteDetailListWindow : public NoteListWindow {
     Q_OBJECT
 public:
     explicit NoteDetailListWindow(QWidget* parent = nullptr);
@@ -25,12 +43,10 @@ public:
     QComboBox* comboBox1() const { return m_kind; }
     QComboBox* comboBox2() const { return m_state; }
     BankRange& banks() { return m_banks; }
-    const reports::notelists::Notes& notes() const { return m_notes; }
 
 protected:
     Status computeRows() override;
     Result<reports::ReportData> printData() override;
-    bool canPrint() const override { return !m_notes.rows.isEmpty(); }
 
 private:
     void kindChanged();
@@ -39,7 +55,6 @@ private:
     QComboBox* m_kind = nullptr;
     QComboBox* m_state = nullptr;
     BankRange m_banks;
-    reports::notelists::Notes m_notes;
     reports::notelists::DetailFilter m_shown;
 };
 
@@ -47,7 +62,7 @@ private:
 // payables collected by their payees, by date received ("收票日期" /
 // "付票日期"), due date ("到期日" `MaskEdit3` "到" `MaskEdit4`) and bank.
 // "列印" prints elist2-1 (receivables) or elist2-2 (payables).
-class UnpaidNoteListWindow : public ReportWindow {
+class UnpaidNoteListWindow : public NoteListWindow {
     Q_OBJECT
 public:
     explicit UnpaidNoteListWindow(QWidget* parent = nullptr);
@@ -56,12 +71,10 @@ public:
     QLineEdit* maskEdit3() const { return m_dueFrom; }
     QLineEdit* maskEdit4() const { return m_dueTo; }
     BankRange& banks() { return m_banks; }
-    const reports::notelists::Notes& notes() const { return m_notes; }
 
 protected:
     Status computeRows() override;
     Result<reports::ReportData> printData() override;
-    bool canPrint() const override { return !m_notes.rows.isEmpty(); }
 
 private:
     void kindChanged();
@@ -71,7 +84,6 @@ private:
     QLineEdit* m_dueFrom = nullptr;
     QLineEdit* m_dueTo = nullptr;
     BankRange m_banks;
-    reports::notelists::Notes m_notes;
     reports::notelists::UnpaidFilter m_shown;
 };
 
@@ -80,7 +92,7 @@ private:
 // "瀏覽", the customer picker). "注意事項" shows the company's note to
 // payees; editing it enables "存檔", which writes it back. "列印" prints
 // elist5.
-class NoteReceiptWindow : public ReportWindow {
+class NoteReceiptWindow : public NoteListWindow {
     Q_OBJECT
 public:
     explicit NoteReceiptWindow(QWidget* parent = nullptr);
@@ -89,14 +101,12 @@ public:
     QLineEdit* edit4() const { return m_partyTo; }
     QPlainTextEdit* memo() const { return m_memo; }
     void setCustomerSource(std::function<QString(QWidget*)> source) { m_customerSource = std::move(source); }
-    const reports::notelists::Notes& notes() const { return m_notes; }
     // "存檔": writes the note to payees.
     void saveMemo();
 
 protected:
     Status computeRows() override;
     Result<reports::ReportData> printData() override;
-    bool canPrint() const override { return !m_notes.rows.isEmpty(); }
 
 private:
     reports::notelists::ReceiptFilter filter() const;
@@ -105,7 +115,6 @@ private:
     QLineEdit* m_partyTo = nullptr;
     QPlainTextEdit* m_memo = nullptr;
     std::function<QString(QWidget*)> m_customerSource;
-    reports::notelists::Notes m_notes;
     reports::notelists::ReceiptFilter m_shown;
 };
 

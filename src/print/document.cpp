@@ -1,4 +1,5 @@
 #include "print/document_p.h"
+#include "print/templatefile.h"
 
 #include "core/reports/rowstream.h"
 
@@ -259,7 +260,7 @@ Result<std::shared_ptr<Document>> Document::begin(
     QFile file(templateDir + u'/' + report.templateName + u".html"_s);
     if (report.templateName.isEmpty() || !file.open(QIODevice::ReadOnly))
         return std::shared_ptr<Document>(new Document(std::move(p)));
-    const QString templateText = QString::fromUtf8(file.readAll());
+    const QString templateText = withParts(templateDir, QString::fromUtf8(file.readAll()));
 
     // A streamed source: laid out row by row when the template shows it in
     // a table with a header; otherwise its rows are read whole.

@@ -1,4 +1,5 @@
 #include "print/report.h"
+#include "print/templatefile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -192,6 +193,31 @@ private Q_SLOTS:
             u"{{#v}}{{dat}} {{dat_title}} {{dat_raw}} {{cda}}|{{cda_title}} {{total}} {{total_capital}} {{plain_capital}}{{/v}}"_s);
         QVERIFY(html.ok());
         QCOMPARE(*html, expected);
+    }
+
+    // Parts are taken in where a template names them, parts within parts
+    // too; a missing part, one outside the template folder and a part that
+    // takes itself in end without harm.
+    void templatePartsAreTakenIn()
+    {
+        QDir(templateDir()).mkpath(u"parts"_s);
+        const QList<std::pair<QString, QByteArray>> files = {
+            { u"parts/outer.html"_s, "[outer {{> parts/inner}}]" },
+            { u"parts/inner.html"_s, "inner {{cda}}" },
+            { u"parts/loop.html"_s, "loop{{> parts/loop}}" },
+        };
+        for (const auto& [name, text] : files) {
+            QFile f(m_dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text);
+        }
+        QCOMPARE(withParts(templateDir(), u"a{{> parts/outer }}b{{>parts/missing}}c"_s), u"a[outer inner {{cda}}]bc"_s);
+        QCOMPARE(withParts(templateDir(), u"{{> ../outside}}{{> /etc/passwd}}"_s), QString());
+        QVERIFY(withParts(templateDir(), u"{{> parts/loop}}"_s).startsWith(u"looploop"_s));
+        // Rendered, the part's variables are the report's.
+        const auto html = renderTemplate(trialReport(1, 1), withParts(templateDir(), u"{{> parts/inner}}"_s));
+        QVERIFY(html.ok());
+        QCOMPARE(*html, u"inner 2024/01"_s);
     }
 
     void malformedTemplateIsRefused()

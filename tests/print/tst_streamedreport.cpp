@@ -245,6 +245,80 @@ private Q_SLOTS:
         QVERIFY(third.contains(u"<row r=\"501\""_s) && !third.contains(u"<row r=\"502\""_s));
         QVERIFY(third.contains(u"<v>3497</v>"_s) || third.contains(u"<v>"_s));
     }
+
+    // The templates that share parts (the page head and end, the open items'
+    // table and line, both lists of notes not yet cashed): each lays out its
+    // own labels and rows, streamed or held in memory.
+    void templatesWithSharedParts_data()
+    {
+        QTest::addColumn<QString>("templateName");
+        QTest::addColumn<bool>("streamed");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("absent");
+        QTest::newRow("open items by counterparty, streamed")
+            << u"flist11"_s << true << QStringList { u"未沖金額"_s, u"甲公司 1131 應收帳款 上期結轉"_s, u"貨款一\t"_s, u"甲公司 1131 合計"_s }
+            << QStringList { u"{{"_s };
+        QTest::newRow("open items by account")
+            << u"flist11_2"_s << false << QStringList { u"未沖金額"_s, u"1131 應收帳款 甲公司 上期結轉"_s, u"貨款一\t"_s, u"1131 甲公司 合計"_s }
+            << QStringList { u"{{"_s };
+        QTest::newRow("receivables not yet cashed")
+            << u"elist2-1"_s << false << QStringList { u"收票日期"_s, u"開票人"_s, u"託收銀行"_s, u"B01 甲銀行"_s }
+            << QStringList { u"付票日期"_s, u"票面銀行"_s, u"B02"_s };
+        QTest::newRow("payables not yet cashed")
+            << u"elist2-2"_s << false << QStringList { u"付票日期"_s, u"收票人"_s, u"票面銀行"_s, u"B02 乙銀行"_s }
+            << QStringList { u"收票日期"_s, u"託收銀行"_s, u"B01"_s };
+    }
+    void templatesWithSharedParts()
+    {
+        QFETCH(QString, templateName);
+        QFETCH(bool, streamed);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, absent);
+        Report report;
+        report.templateName = templateName;
+        report.company = { { u"comp_name"_s, u"A"_s }, { u"comp_title"_s, u"示範公司"_s } };
+        if (templateName.startsWith(u"flist11"_s)) {
+            const QList<QVariantMap> rows = {
+                { { u"counterparty"_s, u"甲公司"_s }, { u"account"_s, u"1131"_s }, { u"name"_s, u"應收帳款"_s },
+                    { u"first"_s, true }, { u"brought"_s, 100 } },
+                { { u"counterparty"_s, u"甲公司"_s }, { u"account"_s, u"1131"_s }, { u"line"_s, true },
+                    { u"date"_s, u"2024/03/05"_s }, { u"voucher"_s, u"F240305001"_s }, { u"summary"_s, u"貨款一"_s },
+                    { u"increase"_s, 700 }, { u"decrease"_s, 0 }, { u"balance"_s, 800 } },
+                { { u"counterparty"_s, u"甲公司"_s }, { u"account"_s, u"1131"_s }, { u"last"_s, true },
+                    { u"total_increase"_s, 700 }, { u"total_decrease"_s, 0 }, { u"balance"_s, 800 } },
+            };
+            DataSource lines { u"frxDBDataset2"_s,
+                { { u"counterparty"_s }, { u"account"_s }, { u"name"_s }, { u"date"_s }, { u"voucher"_s },
+                    { u"summary"_s }, { u"increase"_s, Format::Amount }, { u"decrease"_s, Format::Amount },
+                    { u"balance"_s, Format::Amount }, { u"brought"_s, Format::Amount },
+                    { u"total_increase"_s, Format::Amount }, { u"total_decrease"_s, Format::Amount } },
+                streamed ? QList<QVariantMap>() : rows, {}, {} };
+            if (streamed)
+                lines.stream = std::make_shared<reports::ListRowStream>(rows);
+            report.sources = { lines };
+        } else {
+            DataSource notes { u"frxDBDataset1"_s,
+                { { u"ch_no"_s }, { u"ch_CBID"_s }, { u"ch_CBName"_s }, { u"ch_NBID"_s }, { u"ch_NBName"_s },
+                    { u"ch_amou"_s, Format::Amount } },
+                { { { u"ch_no"_s, u"N001"_s }, { u"ch_CBID"_s, u"B01"_s }, { u"ch_CBName"_s, u"甲銀行"_s },
+                    { u"ch_NBID"_s, u"B02"_s }, { u"ch_NBName"_s, u"乙銀行"_s }, { u"ch_amou"_s, 5000 } } },
+                {}, {} };
+            report.sources = { notes };
+            report.variables = { { u"receivable"_s, templateName == u"elist2-1"_s }, { u"empty"_s, false } };
+        }
+        auto document = streamed ? Document::begin(report, templatesDir(), defaultPageLayout())
+                                 : Document::layout(report, templatesDir());
+        QVERIFY(document);
+        if (streamed)
+            QVERIFY((*document)->complete());
+        QCOMPARE((*document)->pageCount(), 1);
+        // Cells kept on one line give their spaces as no-break spaces.
+        const QString text = (*document)->pageText(0).replace(QChar(0xA0), u' ');
+        for (const QString& s : shown)
+            QVERIFY2(text.contains(s), qPrintable(s + u'\n' + text));
+        for (const QString& s : absent)
+            QVERIFY2(!text.contains(s), qPrintable(s + u'\n' + text));
+    }
 };
 
 QTEST_MAIN(TestStreamedReport)

@@ -199,7 +199,8 @@ Result<ReportData> unpaidPrintData(const QSqlDatabase& db, const QString& comp, 
     data.sources = c->sources;
     data.variables = { { u"T1"_s, QString(shown.kind + u"未兌現明細表"_s) }, { u"cda"_s, shown.receivedFrom },
         { u"cdb"_s, shown.receivedTo }, { u"cdc"_s, shown.dueFrom }, { u"cdd"_s, shown.dueTo },
-        { u"cde"_s, shown.bankFrom }, { u"cdf"_s, shown.bankTo }, { u"empty"_s, notes.rows.isEmpty() } };
+        { u"cde"_s, shown.bankFrom }, { u"cdf"_s, shown.bankTo }, { u"receivable"_s, isReceivable(shown.kind) },
+        { u"empty"_s, notes.rows.isEmpty() } };
     data.dateVariables = { u"cda"_s, u"cdb"_s, u"cdc"_s, u"cdd"_s };
     data.company = c->company;
     return data;

@@ -95,6 +95,10 @@ Status copyFile(const QString& from, const QString& to)
 
 // --- SQLite -----------------------------------------------------------------
 
+// Pages read through a mapping of the file instead of copied out of the
+// system's cache one call at a time (a file just written is still there).
+constexpr const char* kMapWhole = "PRAGMA mmap_size=17179869184";
+
 // An sqlite3 handle closed when it goes out of scope.
 class SqliteFile {
 public:
@@ -164,9 +168,7 @@ Status checkSqliteFile(const QString& file, const QString& shownAs)
     SqliteFile db(file, SQLITE_OPEN_READONLY);
     if (!db.ok())
         return refuse(u"無法開啟備份檔 %1：%2"_s.arg(shownAs, db.error()));
-    // Read through a mapping of the file: no page is copied out of the
-    // system's cache, where a file just written still is.
-    db.column("PRAGMA mmap_size=17179869184");
+    db.column(kMapWhole);
     const auto check = db.column("PRAGMA quick_check");
     if (!check)
         return refuse(u"%1 不是帳冊的備份檔：%2"_s.arg(shownAs, db.error()));
@@ -189,6 +191,7 @@ Status backupSqlite(const QString& books, const QString& part)
     SqliteFile source(books, SQLITE_OPEN_READWRITE);
     if (!source.ok())
         return refuse(u"無法開啟帳冊 %1：%2"_s.arg(books, source.error()));
+    source.column(kMapWhole);
     if (Status s = createPrivateFile(part); !s)
         return s;
     {

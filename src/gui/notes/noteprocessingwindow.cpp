@@ -168,20 +168,11 @@ NoteProcessingWindow::~NoteProcessingWindow() = default;
 
 void NoteProcessingWindow::buildHeader(QWidget* panel)
 {
-    auto* grid = new QGridLayout(panel);
-    auto shown = [&](const QString& column) {
-        auto* edit = readOnlyField(panel, column);
-        m_binder->bind(edit, column);
-        return edit;
-    };
+    const RecordPage fields(panel, m_binder);
+    QGridLayout* grid = fields.grid();
+    auto shown = [&](const QString& column) { return fields.lineEdit(column, true); };
     auto place = [&](int row, int col, const QString& label, QWidget* field, QWidget* extra = nullptr) {
-        grid->addWidget(new QLabel(label, panel), row, col * 2);
-        auto* box = new QHBoxLayout;
-        box->setContentsMargins(0, 0, 0, 0);
-        box->addWidget(field, 1);
-        if (extra)
-            box->addWidget(extra);
-        grid->addLayout(box, row, col * 2 + 1);
+        fields.place(row, col, label, field, extra);
     };
     m_dateButton = button(panel, u"日曆"_s, u"Button1"_s);
     connect(m_dateButton, &QPushButton::clicked, this,

@@ -185,6 +185,63 @@ private Q_SLOTS:
         QCOMPARE(r.code, 2);
         QVERIFY(r.out.isEmpty());
     }
+
+    // A July voucher never posted: the reports of the vouchers' figures
+    // whose period takes in July (or carries balances into it) name the
+    // month on standard error; the others say nothing. Last, as it adds to
+    // the books.
+    void staleNotice_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("notice");
+        const QString posted = u"報表數字未包含這些異動"_s;
+        const QString vouchers = u"本表依傳票列出"_s;
+        QTest::newRow("analysis of July")
+            << QStringList { u"analysis"_s, u"--kind"_s, u"revenue"_s, u"--from"_s, u"2024/07"_s, u"--to"_s, u"2024/07"_s }
+            << posted;
+        QTest::newRow("analysis of May and June")
+            << QStringList { u"analysis"_s, u"--kind"_s, u"revenue"_s, u"--from"_s, u"2024/05"_s, u"--to"_s, u"2024/06"_s }
+            << QString();
+        QTest::newRow("cash flow of the year")
+            << QStringList { u"cash-flow"_s, u"--from"_s, u"2024/01"_s, u"--to"_s, u"2024/12"_s } << posted;
+        QTest::newRow("open items of July")
+            << QStringList { u"open-items"_s, u"--from"_s, u"2024/07/01"_s, u"--to"_s, u"2024/07/31"_s } << vouchers;
+        QTest::newRow("open items of June")
+            << QStringList { u"open-items"_s, u"--from"_s, u"2024/06/01"_s, u"--to"_s, u"2024/06/30"_s } << QString();
+        QTest::newRow("ledger of July")
+            << QStringList { u"ledger"_s, u"--from"_s, u"2024/07/01"_s, u"--to"_s, u"2024/07/31"_s } << vouchers;
+        QTest::newRow("cash book of the year")
+            << QStringList { u"cash-book"_s, u"--from"_s, u"2024/01/01"_s, u"--to"_s, u"2024/12/31"_s } << vouchers;
+        QTest::newRow("journal of June")
+            << QStringList { u"journal"_s, u"--from"_s, u"2024/06/01"_s, u"--to"_s, u"2024/06/30"_s } << QString();
+        QTest::newRow("bank statement of July")
+            << QStringList { u"bank-statement"_s, u"--from"_s, u"2024/07/01"_s, u"--to"_s, u"2024/07/31"_s } << QString();
+    }
+    void staleNotice()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, notice);
+        static bool added = false;
+        if (!added) {
+            QFile vouchers(m_dir.filePath(u"july.csv"_s));
+            QVERIFY(vouchers.open(QIODevice::WriteOnly));
+            vouchers.write("voucher,date,type,currency,summary,account,line_summary,debit,credit,department,counterparty,"
+                           "source_no\n"
+                           "1,2024/07/02,轉帳傳票,NT,現銷,1101,,50,,,,\n1,,,,,4101,,,50,,,\n");
+            vouchers.close();
+            const Run imported = runCli(m_dir.path(), QStringList { u"import"_s, u"vouchers"_s, u"july.csv"_s } + kSignIn);
+            QVERIFY2(imported.code == 0, qPrintable(imported.err));
+            added = true;
+        }
+        const Run r = runCli(m_dir.path(), QStringList { u"report"_s } + args + kSignIn);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        if (notice.isEmpty()) {
+            QVERIFY2(!r.err.contains(u"注意："_s), qPrintable(r.err));
+        } else {
+            QVERIFY2(r.err.contains(u"注意："_s) && r.err.contains(u"2024/07"_s) && r.err.contains(notice), qPrintable(r.err));
+            QVERIFY(!r.err.contains(u"2024/06"_s));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestListReports)

@@ -312,8 +312,9 @@ private Q_SLOTS:
         if (streamed)
             QVERIFY((*document)->complete());
         QCOMPARE((*document)->pageCount(), 1);
-        // Cells kept on one line give their spaces as no-break spaces.
-        const QString text = (*document)->pageText(0).replace(QChar(0xA0), u' ');
+        // Spaces compared as plain ones: a cell kept on one line may give
+        // them as no-break spaces, and the full-width ones as they are.
+        const QString text = (*document)->pageText(0).replace(QChar(0xA0), u' ').replace(QChar(0x3000), u' ');
         for (const QString& s : shown)
             QVERIFY2(text.contains(s), qPrintable(s + u'\n' + text));
         for (const QString& s : absent)

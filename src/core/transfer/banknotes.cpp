@@ -285,8 +285,9 @@ Result<QList<transfer::Document>> bankDocuments(const QSqlDatabase& db, const QS
         const BankRow& row = *current;
         // The voucher is built from these values: an operation changed
         // before the mark is made (its rows written again) is not marked
-        // with it.
-        doc.condition += u" and cop_BID = :cop_BID and coalesce(cop_amou, 0) = :cop_amou"
+        // with it. The bank goes through coalesce as the type does, so that
+        // the bank's index (ix_cash_op_bid) is not walked instead.
+        doc.condition += u" and coalesce(cop_BID, '') = :cop_BID and coalesce(cop_amou, 0) = :cop_amou"
                          u" and coalesce(cop_num, 1) = :cop_num"_s;
         doc.params += { { u":cop_BID"_s, row.bank }, { u":cop_amou"_s, row.amount }, { u":cop_num"_s, row.rate } };
         const bool isTransfer = row.type == bankTransfer();

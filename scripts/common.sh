@@ -13,7 +13,7 @@ KORVESSA_PACKAGES=(
     fonts-noto-cjk fonts-arphic-uming
     postgresql postgresql-client sqlite3 xvfb xauth
     dpkg-dev appstream
-    libsqlite3-dev libpq-dev
+    libsqlite3-dev libpq-dev libssl-dev
     clang libclang-rt-14-dev
 )
 

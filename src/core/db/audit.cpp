@@ -5,13 +5,16 @@
 #include "core/db/locks.h"
 #include "core/db/sql.h"
 
-#include <QCryptographicHash>
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
 #include <QSqlField>
+#include <QStringEncoder>
+
+#include <openssl/evp.h>
 
 #include <atomic>
+#include <charconv>
 #include <vector>
 
 namespace korvessa::audit {
@@ -27,7 +30,7 @@ const QStringList kColumns = { u"comp"_s, u"aud_seq"_s, u"aud_time"_s, u"aud_use
 
 struct ChainEnd {
     qint64 seq = 0;
-    QString hash;
+    QByteArray hash; // hex digits
 };
 
 struct Pending {
@@ -64,29 +67,84 @@ QString now()
     return QDateTime::currentDateTime().toString(u"yyyy/MM/dd HH:mm:ss.zzz"_s);
 }
 
-void appendField(QByteArray& out, QByteArrayView value)
+// Appends `text` as UTF-8 (as the database stores it) without a temporary.
+void appendUtf8(QByteArray& out, QStringView text)
 {
-    out += QByteArray::number(value.size());
-    out += ':';
-    out += value;
+    const qsizetype at = out.size();
+    out.resize(at + text.size() * 3);
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    char* end = encoder.appendToBuffer(out.data() + at, text);
+    out.resize(end - out.constData());
 }
 
-QString hashText(const QString& comp, qint64 seq, const QString& time, const QString& user, const QString& program,
-    QStringView table, QStringView key, QByteArrayView before, QByteArrayView after, const QString& previous)
+// SHA-256 of an entry's fields, each given as its length in bytes, a colon
+// and its bytes, then the previous entry's hash. One context a thread,
+// reused entry after entry.
+class EntryHasher {
+public:
+    EntryHasher()
+        : m_digest(EVP_MD_fetch(nullptr, "SHA256", nullptr))
+        , m_context(EVP_MD_CTX_new())
+    {
+    }
+    ~EntryHasher()
+    {
+        EVP_MD_CTX_free(m_context);
+        EVP_MD_free(m_digest);
+    }
+    EntryHasher(const EntryHasher&) = delete;
+    EntryHasher& operator=(const EntryHasher&) = delete;
+
+    // The hash as 64 lowercase hex digits.
+    QByteArray hash(QStringView comp, qint64 seq, QStringView time, QStringView user, QStringView program,
+        QStringView table, QStringView key, QByteArrayView before, QByteArrayView after, QByteArrayView previous)
+    {
+        EVP_DigestInit_ex(m_context, m_digest, nullptr);
+        field(comp);
+        char number[24];
+        const auto written = std::to_chars(number, number + sizeof number, seq);
+        field(QByteArrayView(number, written.ptr - number));
+        field(time);
+        field(user);
+        field(program);
+        field(table);
+        field(key);
+        field(before);
+        field(after);
+        field(previous);
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(m_context, digest, &length);
+        return QByteArray::fromRawData(reinterpret_cast<const char*>(digest), length).toHex();
+    }
+
+private:
+    void field(QByteArrayView bytes)
+    {
+        char prefix[24];
+        auto written = std::to_chars(prefix, prefix + sizeof prefix, bytes.size());
+        *written.ptr++ = ':';
+        EVP_DigestUpdate(m_context, prefix, size_t(written.ptr - prefix));
+        if (!bytes.isEmpty())
+            EVP_DigestUpdate(m_context, bytes.data(), size_t(bytes.size()));
+    }
+    void field(QStringView text)
+    {
+        m_text.resize(0);
+        appendUtf8(m_text, text);
+        field(QByteArrayView(m_text));
+    }
+
+    EVP_MD* m_digest;
+    EVP_MD_CTX* m_context;
+    QByteArray m_text;
+};
+
+QByteArray hashText(QStringView comp, qint64 seq, QStringView time, QStringView user, QStringView program,
+    QStringView table, QStringView key, QByteArrayView before, QByteArrayView after, QByteArrayView previous)
 {
-    QByteArray content;
-    content.reserve(before.size() + after.size() + 256);
-    appendField(content, comp.toUtf8());
-    appendField(content, QByteArray::number(seq));
-    appendField(content, time.toUtf8());
-    appendField(content, user.toUtf8());
-    appendField(content, program.toUtf8());
-    appendField(content, table.toUtf8());
-    appendField(content, key.toUtf8());
-    appendField(content, before);
-    appendField(content, after);
-    appendField(content, previous.toLatin1());
-    return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+    thread_local EntryHasher hasher;
+    return hasher.hash(comp, seq, time, user, program, table, key, before, after, previous);
 }
 
 // The company's chain end, read once a unit after its lock is taken.
@@ -105,7 +163,7 @@ Result<ChainEnd> chainEnd(const QSqlDatabase& db, const QString& comp)
     ChainEnd end;
     if (*last) {
         end.seq = sql::field(**last, u"aud_seq"_s).toLongLong();
-        end.hash = sql::text(**last, u"aud_hash"_s);
+        end.hash = sql::text(**last, u"aud_hash"_s).toLatin1();
     }
     state.ends.insert(comp, end);
     return end;
@@ -145,10 +203,10 @@ Status flush(const QSqlDatabase& db)
             if (p.comp != comp)
                 continue;
             const qint64 seq = at.seq + 1;
-            const QString hash = hashText(
+            const QByteArray hash = hashText(
                 comp, seq, p.time, p.actor.user, p.actor.program, p.table, p.key, p.before, p.after, at.hash);
             rows.text(comp).integer(seq).text(p.time).text(p.actor.user).text(p.actor.program);
-            rows.text(p.table).text(p.key).utf8(p.before).utf8(p.after).text(at.hash).text(hash);
+            rows.text(p.table).text(p.key).utf8(p.before).utf8(p.after).utf8(at.hash).utf8(hash);
             if (Status s = rows.endRow(); !s)
                 return s;
             at = { seq, hash };
@@ -171,10 +229,22 @@ const bool g_registered = [] {
     return true;
 }();
 
-void escapeInto(QByteArray& out, QByteArrayView utf8)
+// Escapes what JSON does not take as is in a string, from `from` on.
+void escapeFrom(QByteArray& out, qsizetype from)
 {
-    out += '"';
-    for (const char c : utf8) {
+    qsizetype i = from;
+    const qsizetype n = out.size();
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(out.at(i));
+        if (c == '"' || c == '\\' || c < 0x20)
+            break;
+        ++i;
+    }
+    if (i == n)
+        return;
+    const QByteArray tail = out.mid(i);
+    out.truncate(i);
+    for (const char c : tail) {
         switch (c) {
         case '"':
             out += "\\\"";
@@ -201,7 +271,38 @@ void escapeInto(QByteArray& out, QByteArrayView utf8)
             }
         }
     }
+}
+
+void escapeInto(QByteArray& out, QByteArrayView utf8)
+{
     out += '"';
+    const qsizetype at = out.size();
+    out += utf8;
+    escapeFrom(out, at);
+    out += '"';
+}
+
+void escapeInto(QByteArray& out, QStringView text)
+{
+    out += '"';
+    const qsizetype at = out.size();
+    appendUtf8(out, text);
+    escapeFrom(out, at);
+    out += '"';
+}
+
+void appendNumber(QByteArray& out, qint64 value)
+{
+    char buffer[24];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, written.ptr - buffer);
+}
+
+void appendNumber(QByteArray& out, double value)
+{
+    char buffer[32];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, written.ptr - buffer);
 }
 
 } // namespace
@@ -230,18 +331,139 @@ ProgramScope::ProgramScope(const QSqlDatabase& db, const QString& program)
 
 ProgramScope::~ProgramScope() { actors()[m_connection].program = m_previous; }
 
+void JsonWriter::separate()
+{
+    if (m_afterKey) {
+        m_afterKey = false;
+        return;
+    }
+    if (m_depth > 0) {
+        if (m_filled[m_depth - 1])
+            m_out += ',';
+        m_filled[m_depth - 1] = true;
+    }
+}
+
+JsonWriter& JsonWriter::beginObject()
+{
+    separate();
+    m_out += '{';
+    if (m_depth < int(std::size(m_filled)))
+        m_filled[m_depth] = false;
+    ++m_depth;
+    return *this;
+}
+
+JsonWriter& JsonWriter::endObject()
+{
+    --m_depth;
+    m_out += '}';
+    return *this;
+}
+
+JsonWriter& JsonWriter::beginArray()
+{
+    separate();
+    m_out += '[';
+    if (m_depth < int(std::size(m_filled)))
+        m_filled[m_depth] = false;
+    ++m_depth;
+    return *this;
+}
+
+JsonWriter& JsonWriter::endArray()
+{
+    --m_depth;
+    m_out += ']';
+    return *this;
+}
+
+JsonWriter& JsonWriter::key(QStringView name)
+{
+    separate();
+    escapeInto(m_out, name);
+    m_out += ':';
+    m_afterKey = true;
+    return *this;
+}
+
+JsonWriter& JsonWriter::text(QStringView value)
+{
+    separate();
+    escapeInto(m_out, value);
+    return *this;
+}
+
+JsonWriter& JsonWriter::utf8(QByteArrayView value)
+{
+    separate();
+    escapeInto(m_out, value);
+    return *this;
+}
+
+JsonWriter& JsonWriter::integer(qint64 value)
+{
+    separate();
+    appendNumber(m_out, value);
+    return *this;
+}
+
+JsonWriter& JsonWriter::real(double value)
+{
+    separate();
+    appendNumber(m_out, value);
+    return *this;
+}
+
+JsonWriter& JsonWriter::null()
+{
+    separate();
+    m_out += "null";
+    return *this;
+}
+
+JsonWriter& JsonWriter::value(const QVariant& value)
+{
+    if (value.isNull())
+        return null();
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+        return integer(value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return real(value.toDouble());
+    case QMetaType::QByteArray:
+        return utf8(*static_cast<const QByteArray*>(value.constData()));
+    case QMetaType::QString:
+        return text(*static_cast<const QString*>(value.constData()));
+    default:
+        return text(value.toString());
+    }
+}
+
+JsonWriter& JsonWriter::raw(QByteArrayView json)
+{
+    separate();
+    m_out += json;
+    return *this;
+}
+
 void JsonObject::key(QStringView name)
 {
     if (m_bytes.size() > 1)
         m_bytes += ',';
-    escapeInto(m_bytes, name.toUtf8());
+    escapeInto(m_bytes, name);
     m_bytes += ':';
 }
 
 JsonObject& JsonObject::text(QStringView name, QStringView value)
 {
     key(name);
-    escapeInto(m_bytes, value.toUtf8());
+    escapeInto(m_bytes, value);
     return *this;
 }
 
@@ -255,40 +477,22 @@ JsonObject& JsonObject::utf8(QStringView name, QByteArrayView value)
 JsonObject& JsonObject::integer(QStringView name, qint64 value)
 {
     key(name);
-    m_bytes += QByteArray::number(value);
+    appendNumber(m_bytes, value);
     return *this;
 }
 
 JsonObject& JsonObject::real(QStringView name, double value)
 {
     key(name);
-    // The shortest text that reads back as the same double.
-    m_bytes += QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+    appendNumber(m_bytes, value);
     return *this;
 }
 
 JsonObject& JsonObject::value(QStringView name, const QVariant& value)
 {
-    if (value.isNull()) {
-        key(name);
-        m_bytes += "null";
-        return *this;
-    }
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-        return integer(name, value.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return real(name, value.toDouble());
-    case QMetaType::QByteArray:
-        return utf8(name, value.toByteArray());
-    default:
-        return text(name, value.toString());
-    }
+    key(name);
+    JsonWriter(m_bytes).value(value);
+    return *this;
 }
 
 JsonObject& JsonObject::raw(QStringView name, QByteArrayView json)
@@ -409,12 +613,12 @@ Status Appender::append(QStringView table, QStringView key, QByteArrayView befor
         w.time = now();
     }
     const qint64 seq = w.at.seq + 1;
-    const QString hash = hashText(w.comp, seq, w.time, w.who.user, w.who.program, table, key, before, after, w.at.hash);
+    QByteArray hash = hashText(w.comp, seq, w.time, w.who.user, w.who.program, table, key, before, after, w.at.hash);
     w.rows.text(w.comp).integer(seq).text(w.time).text(w.who.user).text(w.who.program);
-    w.rows.text(table).text(key).utf8(before).utf8(after).text(w.at.hash).text(hash);
+    w.rows.text(table).text(key).utf8(before).utf8(after).utf8(w.at.hash).utf8(hash);
     if (Status s = w.rows.endRow(); !s)
         return s;
-    w.at = { seq, hash };
+    w.at = { seq, std::move(hash) };
     return {};
 }
 
@@ -431,7 +635,8 @@ Status Appender::finish()
 
 QString hashOf(const Entry& e)
 {
-    return hashText(e.comp, e.seq, e.time, e.user, e.program, e.table, e.key, e.before, e.after, e.previousHash);
+    return QString::fromLatin1(
+        hashText(e.comp, e.seq, e.time, e.user, e.program, e.table, e.key, e.before, e.after, e.previousHash.toLatin1()));
 }
 
 namespace {

@@ -68,8 +68,47 @@ private:
     QString m_previous;
 };
 
-// A compact JSON object written straight into UTF-8 bytes (keys in the
-// order given), for the rows before and after.
+// Compact JSON written straight into UTF-8 bytes at the end of a buffer,
+// without a temporary per value, for the rows before and after. Objects
+// and arrays nest; a value inside an object follows its key():
+//
+//     QByteArray out;
+//     JsonWriter w(out);
+//     w.beginObject().key(u"finm_no").text(number).key(u"lines").beginArray();
+//     …
+//     w.endArray().endObject();
+class JsonWriter {
+public:
+    explicit JsonWriter(QByteArray& out)
+        : m_out(out)
+    {
+    }
+    JsonWriter& beginObject();
+    JsonWriter& endObject();
+    JsonWriter& beginArray();
+    JsonWriter& endArray();
+    JsonWriter& key(QStringView name);
+    JsonWriter& text(QStringView value);
+    JsonWriter& utf8(QByteArrayView value);
+    JsonWriter& integer(qint64 value);
+    // The shortest text that reads back as the same double.
+    JsonWriter& real(double value);
+    JsonWriter& null();
+    JsonWriter& value(const QVariant& value);
+    // A value already written as JSON (an array, an object).
+    JsonWriter& raw(QByteArrayView json);
+
+private:
+    void separate();
+    QByteArray& m_out;
+    // Per open object or array: whether a value was written in it.
+    bool m_filled[16] = {};
+    int m_depth = 0;
+    bool m_afterKey = false;
+};
+
+// A compact JSON object (keys in the order given), for the rows before and
+// after.
 class JsonObject {
 public:
     JsonObject& text(QStringView key, QStringView value);

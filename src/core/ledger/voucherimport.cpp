@@ -506,34 +506,35 @@ Status Importer::write(const Voucher& v)
     if (!audit::recording())
         return {};
     // The trail's entry: the columns voucher entry's entries carry
-    // (vouchers::auditJson), written from the bytes at hand.
-    QByteArray& lines = m_json;
-    lines = "[";
+    // (vouchers::auditJson), written from the bytes at hand into one buffer.
+    m_json.resize(0);
+    audit::JsonWriter o(m_json);
+    o.beginObject();
+    o.key(u"comp").text(v.comp).key(u"finm_no").text(v.number).key(u"finm_dat").text(v.date);
+    o.key(u"finm_type").text(v.type).key(u"finm_cur").text(v.currency).key(u"finm_num").real(v.rate);
+    o.key(u"finm_for").text(v.pattern).key(u"finm_pre").utf8(kept(m_group.summary));
+    o.key(u"finm_dat2").text(v.enteredOn).key(u"finm_user").text(v.user);
+    o.key(u"finm_deb").real(v.debitTotal).key(u"finm_cre").real(v.creditTotal);
+    o.key(u"finm_dcou").integer(v.debitCount).key(u"finm_ccou").integer(v.creditCount);
+    o.key(u"finm_memo1").text({}).key(u"finm_memo2").text({}).key(u"finm_memo3").text({});
+    o.key(u"finm_temp").null();
+    o.key(u"lines").beginArray();
     for (const Line& l : v.lines) {
         const LineTexts& t = m_group.texts.at(size_t(l.sn - 1));
-        audit::JsonObject o;
-        o.text(u"comp", v.comp).text(u"find_no", v.number).integer(u"find_sn", l.sn);
-        o.utf8(u"find_acc", t.account->code).utf8(u"find_acct", t.account->general).utf8(u"find_name", t.account->name);
-        o.utf8(u"find_pre", kept(t.summary)).real(u"find_dec", l.debit).real(u"find_cre", l.credit);
-        o.real(u"find_tdec", double(l.localDebit)).real(u"find_tcre", double(l.localCredit));
-        o.utf8(u"find_dep", kept(t.department)).utf8(u"find_obj", kept(t.counterparty));
-        o.utf8(u"find_orgn", kept(t.sourceNo)).text(u"find_dat", v.date).text(u"find_mon", month);
-        o.text(u"find_cur", l.currency).real(u"find_num", l.rate).text(u"find_for", l.pattern);
-        o.value(u"find_obj1", QVariant()).value(u"find_temp", QVariant());
-        if (lines.size() > 1)
-            lines += ',';
-        lines += o.bytes();
+        o.beginObject();
+        o.key(u"comp").text(v.comp).key(u"find_no").text(v.number).key(u"find_sn").integer(l.sn);
+        o.key(u"find_acc").utf8(t.account->code).key(u"find_acct").utf8(t.account->general);
+        o.key(u"find_name").utf8(t.account->name).key(u"find_pre").utf8(kept(t.summary));
+        o.key(u"find_dec").real(l.debit).key(u"find_cre").real(l.credit);
+        o.key(u"find_tdec").real(double(l.localDebit)).key(u"find_tcre").real(double(l.localCredit));
+        o.key(u"find_dep").utf8(kept(t.department)).key(u"find_obj").utf8(kept(t.counterparty));
+        o.key(u"find_orgn").utf8(kept(t.sourceNo)).key(u"find_dat").text(v.date).key(u"find_mon").text(month);
+        o.key(u"find_cur").text(l.currency).key(u"find_num").real(l.rate).key(u"find_for").text(l.pattern);
+        o.key(u"find_obj1").null().key(u"find_temp").null();
+        o.endObject();
     }
-    lines += ']';
-    audit::JsonObject o;
-    o.text(u"comp", v.comp).text(u"finm_no", v.number).text(u"finm_dat", v.date).text(u"finm_type", v.type);
-    o.text(u"finm_cur", v.currency).real(u"finm_num", v.rate).text(u"finm_for", v.pattern);
-    o.utf8(u"finm_pre", kept(m_group.summary)).text(u"finm_dat2", v.enteredOn).text(u"finm_user", v.user);
-    o.real(u"finm_deb", v.debitTotal).real(u"finm_cre", v.creditTotal);
-    o.integer(u"finm_dcou", v.debitCount).integer(u"finm_ccou", v.creditCount);
-    o.text(u"finm_memo1", {}).text(u"finm_memo2", {}).text(u"finm_memo3", {}).value(u"finm_temp", QVariant());
-    o.raw(u"lines", lines);
-    return m_trail->append(u"fincm", v.number, {}, o.bytes());
+    o.endArray().endObject();
+    return m_trail->append(u"fincm", v.number, {}, m_json);
 }
 
 Result<QString> Importer::takeNumber(const QString& date)

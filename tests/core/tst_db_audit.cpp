@@ -58,6 +58,7 @@ private Q_SLOTS:
     void voucherChangesWriteOneEntryEach();
     void refusedOrRolledBackWritesNothing();
     void importWritesAnEntryPerVoucher();
+    void lineDatedApartKeepsItsDate();
     void tamperingIsFoundAtTheEntry_data();
     void tamperingIsFoundAtTheEntry();
     void listFilters();
@@ -157,6 +158,35 @@ void TestAudit::importWritesAnEntryPerVoucher()
     QCOMPARE(object(list[2].after).value(u"finm_pre").toString(), u"引號\""_s);
     auto checked = audit::verify(db, kSeed);
     QVERIFY(checked && checked->intact());
+    QCOMPARE(checked->entries, 3);
+    // The entry shows the voucher's lines, each with its own columns.
+    const QJsonArray lines = object(list[2].after).value(u"lines").toArray();
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0).toObject().value(u"find_acc").toString(), u"1102"_s);
+    QCOMPARE(lines.at(0).toObject().value(u"find_tdec").toDouble(), 70.0);
+    QCOMPARE(lines.at(1).toObject().value(u"find_acc").toString(), u"1101"_s);
+    QCOMPARE(lines.at(1).toObject().value(u"find_tcre").toDouble(), 70.0);
+}
+
+void TestAudit::lineDatedApartKeepsItsDate()
+{
+    KORVESSA_TEST_DATABASE(t);
+    QSqlDatabase db = t->books();
+    vouchers::Voucher v = voucher(u"2024/05/06"_s, 300);
+    v.lines[1].date = u"2024/06/01"_s;
+    QCOMPARE(saved(db, v), u"F240506001"_s);
+    const QList<audit::Entry> list = entries(db);
+    QCOMPARE(list.size(), 1);
+    const QJsonArray lines = object(list[0].after).value(u"lines").toArray();
+    QCOMPARE(lines.size(), 2);
+    // The first line is dated as its voucher; the second names its own
+    // date and month.
+    QVERIFY(!lines.at(0).toObject().contains(u"find_dat"));
+    QCOMPARE(lines.at(1).toObject().value(u"find_dat").toString(), u"2024/06/01"_s);
+    QCOMPARE(lines.at(1).toObject().value(u"find_mon").toString(), u"2024/06"_s);
+    auto stored = vouchers::load(db, kSeed, u"F240506001"_s);
+    QVERIFY(stored && *stored);
+    QCOMPARE(object(list[0].after), object(vouchers::auditJson(**stored)));
 }
 
 void TestAudit::tamperingIsFoundAtTheEntry_data()

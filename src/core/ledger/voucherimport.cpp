@@ -521,16 +521,14 @@ Status Importer::write(const Voucher& v)
     o.key(u"lines").beginArray();
     for (const Line& l : v.lines) {
         const LineTexts& t = m_group.texts.at(size_t(l.sn - 1));
+        // Dated, in the currency and with the extra columns of the voucher.
         o.beginObject();
-        o.key(u"comp").text(v.comp).key(u"find_no").text(v.number).key(u"find_sn").integer(l.sn);
-        o.key(u"find_acc").utf8(t.account->code).key(u"find_acct").utf8(t.account->general);
+        o.key(u"find_sn").integer(l.sn).key(u"find_acc").utf8(t.account->code);
         o.key(u"find_name").utf8(t.account->name).key(u"find_pre").utf8(kept(t.summary));
         o.key(u"find_dec").real(l.debit).key(u"find_cre").real(l.credit);
         o.key(u"find_tdec").real(double(l.localDebit)).key(u"find_tcre").real(double(l.localCredit));
         o.key(u"find_dep").utf8(kept(t.department)).key(u"find_obj").utf8(kept(t.counterparty));
-        o.key(u"find_orgn").utf8(kept(t.sourceNo)).key(u"find_dat").text(v.date).key(u"find_mon").text(month);
-        o.key(u"find_cur").text(l.currency).key(u"find_num").real(l.rate).key(u"find_for").text(l.pattern);
-        o.key(u"find_obj1").null().key(u"find_temp").null();
+        o.key(u"find_orgn").utf8(kept(t.sourceNo));
         o.endObject();
     }
     o.endArray().endObject();

@@ -107,15 +107,34 @@ QStringList datesOf(const Voucher& v)
 
 QByteArray auditJson(const Voucher& v)
 {
-    QList<QByteArray> lines;
-    lines.reserve(v.lines.size());
-    for (const Line& l : v.lines)
-        lines.append(audit::json(lineColumns(v, l)));
-    audit::JsonObject o;
+    QByteArray out;
+    out.reserve(512 + 200 * v.lines.size());
+    audit::JsonWriter o(out);
+    o.beginObject();
     for (const auto& [column, value] : headerColumns(v))
-        o.value(column, value);
-    o.raw(u"lines", audit::jsonArray(lines));
-    return o.bytes();
+        o.key(column).value(value);
+    o.key(u"lines").beginArray();
+    for (const Line& l : v.lines) {
+        o.beginObject();
+        o.key(u"find_sn").integer(l.sn).key(u"find_acc").text(l.account).key(u"find_name").text(l.name);
+        o.key(u"find_pre").text(l.summary).key(u"find_dec").real(l.debit).key(u"find_cre").real(l.credit);
+        o.key(u"find_tdec").real(double(l.localDebit)).key(u"find_tcre").real(double(l.localCredit));
+        o.key(u"find_dep").text(l.department).key(u"find_obj").text(l.counterparty).key(u"find_orgn").text(l.sourceNo);
+        const QString& date = l.date.isEmpty() ? v.date : l.date;
+        if (date != v.date)
+            o.key(u"find_dat").text(date).key(u"find_mon").text(QStringView(date).left(7));
+        if (l.currency != v.currency || l.rate != v.rate || l.pattern != v.pattern) {
+            o.key(u"find_cur").text(l.currency).key(u"find_num").real(l.rate);
+            o.key(u"find_for").text(l.pattern);
+        }
+        if (!l.obj1.isNull())
+            o.key(u"find_obj1").value(l.obj1);
+        if (!l.temp.isNull())
+            o.key(u"find_temp").value(l.temp);
+        o.endObject();
+    }
+    o.endArray().endObject();
+    return out;
 }
 
 QList<std::pair<QString, QVariant>> headerColumns(const Voucher& v)

@@ -182,8 +182,16 @@ QList<std::pair<QString, QVariant>> headerColumns(const Voucher& voucher);
 
 // The voucher's date and the dates of its lines dated apart from it.
 QStringList datesOf(const Voucher& voucher);
-// The voucher as the audit trail keeps it: its header columns with its
-// lines' columns under "lines".
+// The voucher as the audit trail keeps it: its header columns (fincm) and
+// under "lines" one object per line with the columns that are the line's
+// own: find_sn, find_acc, find_name, find_pre, find_dec, find_cre,
+// find_tdec, find_tcre, find_dep, find_obj and find_orgn always; find_dat
+// and find_mon only for a line dated apart from the voucher, find_cur,
+// find_num and find_for only for a line whose currency, rate or pattern
+// differ from the voucher's, find_obj1 and find_temp only when they hold a
+// value. The rest of a line's row (comp, find_no, find_acct, the first
+// four digits of the account) follows from the header, so a voucher's
+// entry stays small on large loads.
 QByteArray auditJson(const Voucher& voucher);
 
 // Every save and delete refuses a voucher dated in a closed period (before

@@ -222,6 +222,14 @@ Result<ImportResult> Importer::run(bool write)
     }
     if (Status s = tx.commit(); !s)
         return s.refusal();
+    // On PostgreSQL a load as large as the books leaves the new lines
+    // without statistics and unmarked in the visibility map, so that
+    // posting would read every line's row beside its covering index until
+    // autovacuum comes by: the lines are vacuumed once now. The rows are
+    // committed by then; a vacuum that fails leaves them as they are.
+    if (deferIndexes && dialectOf(m_db) == Dialect::Postgres && !Transaction::isOpen(m_db)) {
+        [[maybe_unused]] const auto vacuumed = sql::execute(m_db, u"vacuum (analyze) fincd"_s);
+    }
     if (m_progress)
         m_progress(m_total, m_total);
     return m_result;

@@ -40,6 +40,7 @@ private Q_SLOTS:
     void refusedRows();
     void badHeader();
     void loadKeepsThePlansOfPosting();
+    void lastRowRefusedByTheDatabaseLeavesNothing();
 };
 
 void TestVoucherImport::validFile()
@@ -206,6 +207,45 @@ void TestVoucherImport::loadKeepsThePlansOfPosting()
     for (const QSqlRecord& r : *plan)
         steps.append(sql::text(r, u"detail"_s));
     QVERIFY2(steps.join(u' ').contains(u"ix_fincd_month_mend"_s), qPrintable(steps.join(u' ')));
+}
+
+void TestVoucherImport::lastRowRefusedByTheDatabaseLeavesNothing()
+{
+    KORVESSA_TEST_DATABASE(t);
+    const QSqlDatabase db = t->books();
+    // A rule of the database that the import's checks do not know refuses
+    // the last line, after the lines before it were sent (on PostgreSQL in
+    // COPY batches of a few megabytes).
+    if (dialectOf(db) == Dialect::Sqlite) {
+        t->exec(u"create trigger refuse_line before insert on fincd when new.find_orgn = 'REFUSED'"
+                u" begin select raise(abort, 'line refused'); end"_s);
+    } else {
+        t->exec(u"create function refuse_line() returns trigger language plpgsql as $$ begin"
+                u" if new.find_orgn = 'REFUSED' then raise exception 'line refused'; end if; return new; end $$"_s);
+        t->exec(u"create trigger refuse_line before insert on fincd for each row execute function refuse_line()"_s);
+    }
+    QByteArray rows;
+    const int vouchers = 15000;
+    for (int i = 0; i < vouchers; ++i) {
+        const QByteArray key = QByteArray::number(i);
+        const QByteArray date = "2024/05/" + QByteArray::number(1 + i % 28).rightJustified(2, '0');
+        rows += key + ',' + date + ",轉帳傳票,NT,\"匯入 \"\"引號\"\" 與\t定位\",1102,第一行,700,0,,,S-" + key + '\n';
+        const QByteArray source = i == vouchers - 1 ? QByteArray("REFUSED") : QByteArray("S-" + key);
+        rows += key + ",,,,,1101,第二行,0,700,,," + source + '\n';
+    }
+    auto result = import(db, rows);
+    QVERIFY(!result);
+    QCOMPARE(result.refusal().kind, Refusal::Kind::Database);
+    QVERIFY2(result.refusal().text.contains(u"line refused"_s), qPrintable(result.refusal().text));
+    for (const QString& table : { u"fincm"_s, u"fincd"_s, u"audit_trail"_s, u"month_change"_s })
+        QCOMPARE(count(db, table), 0);
+    // The indexes dropped for the load are back, and the connection takes
+    // the next import.
+    if (dialectOf(db) == Dialect::Sqlite)
+        QCOMPARE(sql::scalar(db, u"select count(*) from sqlite_master where name = 'ix_fincd_acc'"_s)->toInt(), 1);
+    auto next = import(db, "A,2024/05/17,轉帳傳票,NT,,1101,,5,,,,\nA,,,,,1102,,,5,,,\n");
+    QVERIFY(next && next->refusals.isEmpty());
+    QCOMPARE(count(db, u"fincd"_s), 2);
 }
 
 QTEST_GUILESS_MAIN(TestVoucherImport)

@@ -87,9 +87,10 @@ const QList<IndexDef>& indexes()
         { u"ix_acctright_user"_s, u"acctright"_s, u"user_no, u_prog"_s, false, {} },
         { u"ix_sampleright_form"_s, u"sampleright"_s, u"form_name"_s, false, {} },
         { u"ix_report1_owner"_s, u"report1"_s, u"comp, account, type"_s, false, {} },
-        { u"ix_report2_owner"_s, u"report2"_s, u"comp, account, type"_s, false, {} },
         // The ledgers read their lines per account in date, voucher and line
-        // order (P09 the account, P03 the date, P05 the voucher, F01 the line).
+        // order (P09 the account, P03 the date, P05 the voucher, F01 the line);
+        // its first columns find any report's rows of an owner, so report2
+        // keeps no owner index of its own to update on every refill.
         { u"ix_report2_ledger"_s, u"report2"_s, u"comp, account, type, P09, P03, P05, F01"_s, false, {} },
         // A template's number is its own within its type; the adjusting
         // transfer finds an instalment by its template and date.
@@ -116,7 +117,7 @@ const QList<IndexDef>& indexes()
 // Indexes of earlier versions that others have replaced.
 const QStringList& droppedIndexes()
 {
-    static const QStringList list = { u"ix_fincd_monfix"_s, u"ix_acct_code"_s };
+    static const QStringList list = { u"ix_fincd_monfix"_s, u"ix_acct_code"_s, u"ix_report2_owner"_s };
     return list;
 }
 

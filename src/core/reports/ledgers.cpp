@@ -118,30 +118,33 @@ std::shared_ptr<RowStream> printRows(const QSqlDatabase& db, Kind k, const QStri
           u" and r2.type = r1.type and r2.P09 = r1.P01"
           u" where r1.comp = :wr_comp and r1.account = :wr_account and r1.type = :wr_type"
           u" order by r1.P01, r2.P03, r2.P05, r2.F01"_s;
+    // The select's columns by position: looking each up by name costs more
+    // than the rest of the row.
+    enum { AccKey, AccName, Bd, Bc, LAcc, LName, LDat, LPre, LNo, LTemp, LDec, LCre };
     auto shape = [](const QSqlRecord& r, const QSqlRecord* next, QVariantMap& state) {
-        const QString account = sql::text(r, u"acc_key"_s);
-        const bool line = !sql::field(r, u"l_dat"_s).isNull();
+        const auto text = [&r](int i) { return r.value(i).toString(); };
+        const QString account = text(AccKey);
+        const bool line = !r.value(LDat).isNull();
         std::optional<std::pair<double, double>> movement;
         if (line)
-            movement = { numberOf(sql::field(r, u"l_dec"_s)), numberOf(sql::field(r, u"l_cre"_s)) };
-        const RunningFigures f = runFigures(
-            state, account, numberOf(sql::field(r, u"bd"_s)) - numberOf(sql::field(r, u"bc"_s)), movement);
+            movement = { numberOf(r.value(LDec)), numberOf(r.value(LCre)) };
+        const RunningFigures f = runFigures(state, account, numberOf(r.value(Bd)) - numberOf(r.value(Bc)), movement);
         QVariantMap row { { u"first"_s, f.first }, { u"line"_s, line }, { u"account"_s, account },
-            { u"name"_s, sql::text(r, u"acc_name"_s) }, { u"brought"_s, f.brought } };
+            { u"name"_s, text(AccName) }, { u"brought"_s, f.brought } };
         if (line) {
-            row.insert(u"date"_s, sql::text(r, u"l_dat"_s));
-            row.insert(u"voucher"_s, sql::text(r, u"l_no"_s));
-            row.insert(u"summary"_s, sql::text(r, u"l_pre"_s));
-            row.insert(u"note"_s, sql::text(r, u"l_temp"_s));
-            row.insert(u"line_account"_s, sql::text(r, u"l_acc"_s));
-            row.insert(u"line_name"_s, sql::text(r, u"l_name"_s));
+            row.insert(u"date"_s, text(LDat));
+            row.insert(u"voucher"_s, text(LNo));
+            row.insert(u"summary"_s, text(LPre));
+            row.insert(u"note"_s, text(LTemp));
+            row.insert(u"line_account"_s, text(LAcc));
+            row.insert(u"line_name"_s, text(LName));
             row.insert(u"debit"_s, movement->first);
             row.insert(u"credit"_s, movement->second);
         }
         row.insert(u"balance"_s, f.balance);
         row.insert(u"total_debit"_s, f.increase);
         row.insert(u"total_credit"_s, f.decrease);
-        row.insert(u"last"_s, !next || sql::text(*next, u"acc_key"_s) != account);
+        row.insert(u"last"_s, !next || next->value(AccKey).toString() != account);
         return row;
     };
     return std::make_shared<SqlRowStream>(db, select, ownerParams(owner), shape);

@@ -87,6 +87,7 @@ private Q_SLOTS:
     void accountsByCode();
     void linesInDateVoucherLineOrder();
     void filtersAreBoundValues();
+    void accountOutsideTheChartNamedByItsLines();
     void cashBookRunsOnFromItsBalance();
     void twoUsersRefillingAtOnceLeaveOneSet();
 };
@@ -246,6 +247,39 @@ void TestLedgers::filtersAreBoundValues()
     const auto rows = readAll(*journal::printRows(db, kSeed, { {}, {}, u"F' or '1'='1"_s, u"F'"_s }));
     QVERIFY(rows);
     QCOMPARE(rows->size(), 0);
+}
+
+// An account the chart lacks takes the name of its lines within the filters
+// (not of a line after the to-date or of another department). The refill
+// leaves the work tables' length limits in force.
+void TestLedgers::accountOutsideTheChartNamedByItsLines()
+{
+    KORVESSA_TEST_DATABASE(t);
+    const QSqlDatabase db = t->books();
+    QVERIFY(save(db, u"2024/03/02"_s, { { u"1102"_s, 10, 0, u"業務部"_s }, { u"4101"_s, 0, 10, u"業務部"_s } }).startsWith(u'F'));
+    QVERIFY(save(db, u"2024/03/03"_s, { { u"1102"_s, 20, 0, u"管理部"_s }, { u"4101"_s, 0, 20, u"業務部"_s } }).startsWith(u'F'));
+    QVERIFY(save(db, u"2024/04/05"_s, { { u"1102"_s, 30, 0, u"業務部"_s }, { u"4101"_s, 0, 30, u"業務部"_s } }).startsWith(u'F'));
+    t->exec(u"update fincd set find_acc = '1199001', find_name = '丙' where find_acc = '1102' and find_dat = '2024/03/02'"_s);
+    t->exec(u"update fincd set find_acc = '1199001', find_name = '乙' where find_acc = '1102' and find_dat = '2024/03/03'"_s);
+    t->exec(u"update fincd set find_acc = '1199001', find_name = '書' where find_acc = '1102' and find_dat = '2024/04/05'"_s);
+
+    const WorkKey key = ledger::key(ledger::Kind::Subsidiary, kSeed, u"admin"_s);
+    struct Case {
+        QString department;
+        QString name;
+        QString brought;
+    };
+    for (const Case& c : { Case { u"業務部"_s, u"丙"_s, u"10"_s }, Case { {}, u"乙"_s, u"30"_s } }) {
+        QVERIFY(ledger::compute(db, ledger::Kind::Subsidiary, kSeed, u"admin"_s,
+            { u"2024/03/10"_s, u"2024/03/31"_s, u"1199"_s, u"1199"_s, c.department }));
+        const auto rows = readRows(db, key, WorkTable::Report1, u"P01"_s);
+        QVERIFY(rows && rows->size() == 1);
+        QCOMPARE(rows->first().value(u"P01"_s).toString(), u"1199001"_s);
+        QCOMPARE(rows->first().value(u"P02"_s).toString(), c.name);
+        QCOMPARE(rows->first().value(u"P03"_s).toString(), c.brought);
+    }
+    QVERIFY(!sql::execute(db, u"insert into report1 (comp, account, type, P01) values ('x', 'y', 'z', :long)"_s,
+        { { u":long"_s, QString(51, u'9') } }));
 }
 
 // The balance brought forward covers the same vouchers as the lines, so the

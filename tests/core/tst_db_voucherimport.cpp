@@ -242,7 +242,7 @@ void TestVoucherImport::lastRowRefusedByTheDatabaseLeavesNothing()
     // The indexes dropped for the load are back, and the connection takes
     // the next import.
     if (dialectOf(db) == Dialect::Sqlite)
-        QCOMPARE(sql::scalar(db, u"select count(*) from sqlite_master where name = 'ix_fincd_acc'"_s)->toInt(), 1);
+        QCOMPARE(sql::scalar(db, u"select count(*) from sqlite_master where name = 'ix_fincd_acc_dat'"_s)->toInt(), 1);
     auto next = import(db, "A,2024/05/17,轉帳傳票,NT,,1101,,5,,,,\nA,,,,,1102,,,5,,,\n");
     QVERIFY(next && next->refusals.isEmpty());
     QCOMPARE(count(db, u"fincd"_s), 2);

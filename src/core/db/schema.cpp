@@ -28,7 +28,9 @@ const QList<IndexDef>& indexes()
 {
     static const QList<IndexDef> list = {
         { u"ux_fincm_no"_s, u"fincm"_s, u"comp, finm_no"_s, true, {} },
-        { u"ix_fincd_acc"_s, u"fincd"_s, u"comp, find_acc"_s, false, {} },
+        // An account's lines by date. The ledgers sum each account's lines
+        // before a date from this index alone, in account order.
+        { u"ix_fincd_acc_dat"_s, u"fincd"_s, u"comp, find_acc, find_dat, find_tdec, find_tcre"_s, false, {} },
         { u"ix_fincd_no"_s, u"fincd"_s, u"comp, find_no"_s, false, {} },
         { u"ix_fincd_dat"_s, u"fincd"_s, u"comp, find_dat"_s, false, {} },
         // Posting groups a month of lines from this index alone, in the order
@@ -86,7 +88,9 @@ const QList<IndexDef>& indexes()
         { u"ix_acc_type_code"_s, u"acc_type"_s, u"comp, acc_2"_s, false, {} },
         { u"ix_acctright_user"_s, u"acctright"_s, u"user_no, u_prog"_s, false, {} },
         { u"ix_sampleright_form"_s, u"sampleright"_s, u"form_name"_s, false, {} },
-        { u"ix_report1_owner"_s, u"report1"_s, u"comp, account, type"_s, false, {} },
+        // An owner's rows; the ledgers read theirs in account order (P01)
+        // from it without sorting.
+        { u"ix_report1_owner_p01"_s, u"report1"_s, u"comp, account, type, P01"_s, false, {} },
         // The ledgers read their lines per account in date, voucher and line
         // order (P09 the account, P03 the date, P05 the voucher, F01 the line);
         // its first columns find any report's rows of an owner, so report2
@@ -117,7 +121,8 @@ const QList<IndexDef>& indexes()
 // Indexes of earlier versions that others have replaced.
 const QStringList& droppedIndexes()
 {
-    static const QStringList list = { u"ix_fincd_monfix"_s, u"ix_acct_code"_s, u"ix_report2_owner"_s };
+    static const QStringList list = { u"ix_fincd_monfix"_s, u"ix_acct_code"_s, u"ix_report2_owner"_s, u"ix_fincd_acc"_s,
+        u"ix_report1_owner"_s };
     return list;
 }
 

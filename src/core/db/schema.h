@@ -75,7 +75,7 @@ Status createIndexes(const QSqlDatabase& db, const QStringList& names);
 // SQLite planner, lacking statistics, settles ties between indexes that
 // look alike by that order, so making only some of them again would move
 // queries onto other indexes (posting's mend of months read the whole
-// company through ix_fincd_acc instead of its own partial index).
+// company through the account index instead of its own partial index).
 QStringList bulkLoadIndexes(const QString& table);
 
 // The version recorded in the database, 0 when none is.

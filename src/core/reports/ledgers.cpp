@@ -64,25 +64,38 @@ Result<Counts> compute(const QSqlDatabase& db, Kind k, const QString& comp, cons
 
     // report1: the accounts with lines up to the to-date and what their
     // lines before the from-date add up to. Nothing lies before a blank
-    // from-date.
-    const QString name = k == Kind::Subsidiary
-        ? u"coalesce((select max(a.acct_CN) from acct a where a.comp = :comp2 and a.acct_4 = g.k), g.nm, '')"_s
-        : u"''"_s;
+    // from-date. The sums read the account index alone, in its order; the
+    // names of the lines are looked up only for an account the chart lacks.
+    SqlParams accountParams = ownerValues + shared;
+    QString name = u"''"_s;
+    if (k == Kind::Subsidiary) {
+        QString lineName = u"n.comp = :comp3 and n.find_acc = g.k"_s;
+        accountParams.append({ u":comp2"_s, comp });
+        accountParams.append({ u":comp3"_s, comp });
+        if (!isBlankDate(filter.to)) {
+            lineName += u" and n.find_dat <= :to3"_s;
+            accountParams.append({ u":to3"_s, filter.to });
+        }
+        if (!filter.department.isEmpty()) {
+            lineName += u" and n.find_dep = :dep3"_s;
+            accountParams.append({ u":dep3"_s, filter.department });
+        }
+        name = u"coalesce((select max(a.acct_CN) from acct a where a.comp = :comp2 and a.acct_4 = g.k),"
+               u" (select max(n.find_name) from fincd n where "_s
+            + lineName + u"), '')"_s;
+    }
     const QString accounts = u"insert into report1 (comp, account, type, P01, P02, P03, P04)"
                              u" select :oc, :ou, :ot, g.k, "_s
         + name + u", "_s + numberSql(u"g.bd"_s) + u", "_s + numberSql(u"g.bc"_s)
         + u" from (select "_s + group
-        + u" as k, max(find_name) as nm,"
+        + u" as k,"
           u" sum(case when find_dat < :bf1 then coalesce(find_tdec, 0) else 0 end) as bd,"
           u" sum(case when find_dat < :bf2 then coalesce(find_tcre, 0) else 0 end) as bc"
           u" from fincd where "_s
         + where + u" group by "_s + group + u") g"_s;
-    SqlParams accountParams = ownerValues + shared;
     const QString bf = fromBlank ? QString(u""_s) : filter.from;
     accountParams.append({ u":bf1"_s, bf });
     accountParams.append({ u":bf2"_s, bf });
-    if (k == Kind::Subsidiary)
-        accountParams.append({ u":comp2"_s, comp });
 
     QString lineWhere = where;
     SqlParams lineParams = ownerValues + shared;

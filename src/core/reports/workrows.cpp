@@ -86,11 +86,42 @@ Status withOwnRows(const QSqlDatabase& db, const WorkKey& key, const std::functi
     return tx.commit();
 }
 
+namespace {
+
+// SQLite evaluates every text column's length check on every row written,
+// which costs a refill of a year's lines more than writing them. The refills
+// copy columns that carry the same limits, so on SQLite their inserts run
+// without the checks; PostgreSQL's column types hold the limits themselves.
+class UncheckedInserts {
+public:
+    explicit UncheckedInserts(const QSqlDatabase& db)
+        : m_db(db)
+        , m_on(dialectOf(db) == Dialect::Sqlite)
+    {
+        if (m_on)
+            m_on = bool(sql::execute(m_db, u"PRAGMA ignore_check_constraints = ON"_s));
+    }
+    ~UncheckedInserts()
+    {
+        if (m_on)
+            (void)sql::execute(m_db, u"PRAGMA ignore_check_constraints = OFF"_s);
+    }
+    UncheckedInserts(const UncheckedInserts&) = delete;
+    UncheckedInserts& operator=(const UncheckedInserts&) = delete;
+
+private:
+    const QSqlDatabase& m_db;
+    bool m_on;
+};
+
+} // namespace
+
 Result<std::pair<int, int>> refillRows(const QSqlDatabase& db, const WorkKey& key, const QString& report1Insert,
     const SqlParams& report1Params, const QString& report2Insert, const SqlParams& report2Params)
 {
     std::pair<int, int> written;
     const Status done = withOwnRows(db, key, [&]() -> Status {
+        const UncheckedInserts unchecked(db);
         for (const WorkTable table : { WorkTable::Report1, WorkTable::Report2 }) {
             if (Status s = sql::execute(db, u"delete from "_s + tableName(table) + u" where "_s + ownerCondition(),
                     ownerParams(key));

@@ -65,7 +65,10 @@ Status withOwnRows(const QSqlDatabase& db, const WorkKey& key, const std::functi
 
 // Refills the key's rows of both tables with one set-based insert each
 // (`insert into report1 … select …`, then report2), as one unit of work
-// holding the owner key's lock; the rows each insert wrote.
+// holding the owner key's lock; the rows each insert wrote. The inserts
+// must write values within the columns' lengths (copies of columns with the
+// same limits, numbers written out): on SQLite they run without the tables'
+// length checks.
 Result<std::pair<int, int>> refillRows(const QSqlDatabase& db, const WorkKey& key, const QString& report1Insert,
     const SqlParams& report1Params, const QString& report2Insert, const SqlParams& report2Params);
 

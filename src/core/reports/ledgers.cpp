@@ -5,6 +5,8 @@
 #include "core/reports/rowstream.h"
 #include "core/reports/sqltext.h"
 
+#include <map>
+
 namespace korvessa::reports::ledger {
 
 using namespace Qt::StringLiterals;
@@ -142,23 +144,35 @@ std::shared_ptr<RowStream> printRows(const QSqlDatabase& db, Kind k, const QStri
         if (line)
             movement = { numberOf(r.value(LDec)), numberOf(r.value(LCre)) };
         const RunningFigures f = runFigures(state, account, numberOf(r.value(Bd)) - numberOf(r.value(Bc)), movement);
-        QVariantMap row { { u"first"_s, f.first }, { u"line"_s, line }, { u"account"_s, account },
-            { u"name"_s, text(AccName) }, { u"brought"_s, f.brought } };
+        // Written in key order, each after the last: a row costs one
+        // allocation a value and no searching.
+        std::map<QString, QVariant> row;
+        const auto put = [&row](const QString& key, QVariant value) { row.emplace_hint(row.end(), key, std::move(value)); };
+        put(u"account"_s, account);
+        put(u"balance"_s, f.balance);
+        put(u"brought"_s, f.brought);
         if (line) {
-            row.insert(u"date"_s, text(LDat));
-            row.insert(u"voucher"_s, text(LNo));
-            row.insert(u"summary"_s, text(LPre));
-            row.insert(u"note"_s, text(LTemp));
-            row.insert(u"line_account"_s, text(LAcc));
-            row.insert(u"line_name"_s, text(LName));
-            row.insert(u"debit"_s, movement->first);
-            row.insert(u"credit"_s, movement->second);
+            put(u"credit"_s, movement->second);
+            put(u"date"_s, text(LDat));
+            put(u"debit"_s, movement->first);
         }
-        row.insert(u"balance"_s, f.balance);
-        row.insert(u"total_debit"_s, f.increase);
-        row.insert(u"total_credit"_s, f.decrease);
-        row.insert(u"last"_s, !next || next->value(AccKey).toString() != account);
-        return row;
+        put(u"first"_s, f.first);
+        put(u"last"_s, !next || next->value(AccKey).toString() != account);
+        put(u"line"_s, line);
+        if (line) {
+            put(u"line_account"_s, text(LAcc));
+            put(u"line_name"_s, text(LName));
+        }
+        put(u"name"_s, text(AccName));
+        if (line) {
+            put(u"note"_s, text(LTemp));
+            put(u"summary"_s, text(LPre));
+        }
+        put(u"total_credit"_s, f.decrease);
+        put(u"total_debit"_s, f.increase);
+        if (line)
+            put(u"voucher"_s, text(LNo));
+        return QVariantMap(std::move(row));
     };
     return std::make_shared<SqlRowStream>(db, select, ownerParams(owner), shape);
 }

@@ -102,31 +102,42 @@ std::unique_ptr<RowStream> SqlRowStream::clone() const
     return std::make_unique<SqlRowStream>(m_db, m_select, m_params, m_shape);
 }
 
+namespace detail {
+
+// A group's running figures, kept in a stream's state under one key: a row
+// looks them up once and moves them in place.
+struct GroupFigures {
+    QString group;
+    double brought = 0;
+    double balance = 0;
+    double increase = 0;
+    double decrease = 0;
+};
+
+} // namespace detail
+
 RunningFigures runFigures(
     QVariantMap& state, const QString& group, double brought, std::optional<std::pair<double, double>> movement)
 {
-    static const QString kGroup = u"group"_s;
-    static const QString kBrought = u"brought"_s;
-    static const QString kBalance = u"balance"_s;
-    static const QString kIncrease = u"increase"_s;
-    static const QString kDecrease = u"decrease"_s;
+    static const QString kFigures = u"figures"_s;
+    auto it = state.find(kFigures);
+    using detail::GroupFigures;
+    GroupFigures* figures = it == state.end() ? nullptr : static_cast<GroupFigures*>(it->data());
     RunningFigures f;
-    f.first = !state.contains(kGroup) || state.value(kGroup).toString() != group;
-    if (f.first)
-        state = { { kGroup, group }, { kBrought, brought }, { kBalance, brought }, { kIncrease, 0.0 },
-            { kDecrease, 0.0 } };
-    f.brought = state.value(kBrought).toDouble();
-    f.balance = state.value(kBalance).toDouble();
-    f.increase = state.value(kIncrease).toDouble();
-    f.decrease = state.value(kDecrease).toDouble();
-    if (movement) {
-        f.balance += movement->first - movement->second;
-        f.increase += movement->first;
-        f.decrease += movement->second;
-        state.insert(kBalance, f.balance);
-        state.insert(kIncrease, f.increase);
-        state.insert(kDecrease, f.decrease);
+    f.first = !figures || figures->group != group;
+    if (f.first) {
+        state = { { kFigures, QVariant::fromValue(GroupFigures { group, brought, brought, 0.0, 0.0 }) } };
+        figures = static_cast<GroupFigures*>(state.find(kFigures)->data());
     }
+    if (movement) {
+        figures->balance += movement->first - movement->second;
+        figures->increase += movement->first;
+        figures->decrease += movement->second;
+    }
+    f.brought = figures->brought;
+    f.balance = figures->balance;
+    f.increase = figures->increase;
+    f.decrease = figures->decrease;
     return f;
 }
 

@@ -64,6 +64,17 @@ Result<Counts> compute(const QSqlDatabase& db, Kind k, const QString& comp, cons
     const QString where = sharedConditions(k, filter, shared);
     SqlParams ownerValues = { { u":oc"_s, owner.comp }, { u":ou"_s, owner.user }, { u":ot"_s, owner.type } };
 
+    // SQLite's planner, without statistics, cannot tell an account range
+    // from a date range: the subsidiary ledger names the account index where
+    // it is the way, for the sums always (they read it alone, in its order),
+    // for the lines when the accounts are bounded on both sides.
+    const bool sqlite = dialectOf(db) == Dialect::Sqlite && k == Kind::Subsidiary;
+    const QString byAccount = u"fincd indexed by ix_fincd_acc_dat"_s;
+    const QString sumsTable = sqlite ? byAccount : u"fincd"_s;
+    const QString linesTable = sqlite && !filter.accountFrom.trimmed().isEmpty() && !filter.accountTo.trimmed().isEmpty()
+        ? byAccount
+        : u"fincd"_s;
+
     // report1: the accounts with lines up to the to-date and what their
     // lines before the from-date add up to. Nothing lies before a blank
     // from-date. The sums read the account index alone, in its order; the
@@ -93,8 +104,8 @@ Result<Counts> compute(const QSqlDatabase& db, Kind k, const QString& comp, cons
         + u" as k,"
           u" sum(case when find_dat < :bf1 then coalesce(find_tdec, 0) else 0 end) as bd,"
           u" sum(case when find_dat < :bf2 then coalesce(find_tcre, 0) else 0 end) as bc"
-          u" from fincd where "_s
-        + where + u" group by "_s + group + u") g"_s;
+          u" from "_s
+        + sumsTable + u" where "_s + where + u" group by "_s + group + u") g"_s;
     const QString bf = fromBlank ? QString(u""_s) : filter.from;
     accountParams.append({ u":bf1"_s, bf });
     accountParams.append({ u":bf2"_s, bf });
@@ -109,7 +120,7 @@ Result<Counts> compute(const QSqlDatabase& db, Kind k, const QString& comp, cons
                           u" select :oc, :ou, :ot, find_acc, coalesce(find_name, ''), find_dat, coalesce(find_pre, ''),"
                           u" find_no, coalesce(find_temp, ''), "_s
         + numberSql(u"coalesce(find_tdec, 0)"_s) + u", "_s + numberSql(u"coalesce(find_tcre, 0)"_s) + u", "_s
-        + group + u", find_sn from fincd where "_s + lineWhere;
+        + group + u", find_sn from "_s + linesTable + u" where "_s + lineWhere;
 
     auto written = refillRows(db, owner, accounts, accountParams, lines, lineParams);
     if (!written)

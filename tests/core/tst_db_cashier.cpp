@@ -2,7 +2,9 @@
 #include "core/cashier/banks.h"
 #include "core/cashier/pettycash.h"
 #include "core/common/managementnumbers.h"
+#include "core/db/batchinsert.h"
 #include "core/db/database.h"
+#include "core/db/schema.h"
 #include "core/db/dataset.h"
 #include "core/db/seed.h"
 #include "core/db/sql.h"
@@ -88,6 +90,7 @@ private Q_SLOTS:
     void bankRegister();
     void bankDeleteGuards();
     void balances();
+    void monthlySumsFollowEveryWrite();
     void importAllOrNothing();
 };
 
@@ -190,6 +193,9 @@ void TestCashier::twoSaversTakeTwoNumbers()
     QCOMPARE(sql::scalar(db, u"select max(cop_No) from cash_op"_s)->toString(), u"S113050616"_s);
     QCOMPARE(count(db, u"select count(distinct cash_no) from cash where cash_no like 'P%'"_s), 2 * kEach);
     QCOMPARE(count(db, u"select count(*) from cash where cash_no like 'S%'"_s), 2 * kEach);
+    // The month's sum kept by the two writers' triggers holds every movement.
+    QCOMPARE(banks::balance(db, kSeed, u"01"_s, u"2024/05/31"_s).value(),
+        sql::scalar(db, u"select sum(cop_Lamou) from cash_op where cop_BID = '01'"_s)->toDouble());
 }
 
 void TestCashier::transfers_data()
@@ -520,6 +526,66 @@ void TestCashier::balances()
     QCOMPARE(all.at(2).currency, u"USD"_s);
     QCOMPARE(all.at(2).balance, -10.0);
     QCOMPARE(banks::balances(db, kSeed, u"02"_s).value().size(), 1);
+}
+
+// Balances read the monthly sums kept by triggers: whatever writes the
+// movements (one statement, a batch, an update of amount, date or bank, a
+// delete), a balance at any date equals the sum of the movements up to it,
+// and books made before the sums get them filled when they are opened.
+void TestCashier::monthlySumsFollowEveryWrite()
+{
+    KORVESSA_TEST_DATABASE(t);
+    addBanks(*t);
+    const QSqlDatabase db = t->books();
+    const QString insert = u"insert into cash_op (comp, cop_No, cop_dat, cop_BID, cop_Lamou) values ('%1', '%2', %3, '%4', %5)"_s;
+    t->exec(insert.arg(kSeed, u"A1"_s, u"'2024/01/31'"_s, u"01"_s, u"100"_s));
+    t->exec(insert.arg(kSeed, u"A2"_s, u"'2024/02/01'"_s, u"01"_s, u"-30.25"_s));
+    t->exec(insert.arg(kSeed, u"A3"_s, u"null"_s, u"01"_s, u"7"_s)); // counted only without a date
+    t->exec(insert.arg(kSeed, u"A4"_s, u"'2024/02/15'"_s, u"02"_s, u"null"_s));
+    {
+        Transaction tx(db);
+        BatchInsert rows(db, u"cash_op"_s, { u"comp"_s, u"cop_No"_s, u"cop_dat"_s, u"cop_BID"_s, u"cop_Lamou"_s });
+        for (int i = 0; i < 300; ++i) {
+            QVERIFY(rows.add({ kSeed, u"B%1"_s.arg(i), u"2024/%1/%2"_s.arg(1 + i % 12, 2, 10, QChar(u'0')).arg(1 + i % 28, 2, 10, QChar(u'0')),
+                                 i % 3 == 0 ? u"02"_s : u"01"_s, double(i) + 0.5 }));
+        }
+        QVERIFY(rows.finish());
+        QVERIFY(tx.commit());
+    }
+    t->exec(u"update cash_op set cop_Lamou = cop_Lamou * 2 where cop_No in ('B10', 'B11')"_s);
+    t->exec(u"update cash_op set cop_dat = '2023/12/31' where cop_No = 'B20'"_s);
+    t->exec(u"update cash_op set cop_BID = '02' where cop_No = 'B22'"_s);
+    t->exec(u"update cash_op set cop_memo = 'x' where cop_BID = '01'"_s); // no amount moves
+    t->exec(u"delete from cash_op where cop_No in ('B30', 'B31', 'A2')"_s);
+
+    auto check = [&] {
+        for (const QString& bank : { u"01"_s, u"02"_s, u"03"_s }) {
+            for (const QString& date : { u"2023/12/31"_s, u"2024/01/01"_s, u"2024/01/31"_s, u"2024/02/01"_s,
+                     u"2024/02/14"_s, u"2024/06/30"_s, u"2024/12/31"_s, QString() }) {
+                QString direct = u"select coalesce(sum(cop_Lamou), 0) from cash_op where comp = :comp and cop_BID = :bank"_s;
+                SqlParams params = { { u":comp"_s, kSeed }, { u":bank"_s, bank } };
+                if (!date.isEmpty()) {
+                    direct += u" and cop_dat <= :date"_s;
+                    params.append({ u":date"_s, date });
+                }
+                const double expected = sql::scalar(db, direct, params)->toDouble();
+                const double got = banks::balance(db, kSeed, bank, date).value();
+                if (qAbs(got - expected) > 1e-6)
+                    QFAIL(qPrintable(u"bank %1 at %2: %3 instead of %4"_s.arg(bank, date).arg(got).arg(expected)));
+            }
+        }
+    };
+    check();
+    // Bank 01 by the end of January: A1, and B20 moved back to December.
+    QCOMPARE(banks::balance(db, kSeed, u"01"_s, u"2024/01/31"_s).value(), 120.5);
+
+    // Books of an earlier version: the sums are made from the movements.
+    t->exec(u"drop table cash_op_month"_s);
+    t->exec(u"delete from schema_version"_s);
+    QVERIFY(ensureSchema(db));
+    check();
+    t->exec(insert.arg(kSeed, u"C1"_s, u"'2024/03/03'"_s, u"03"_s, u"12.34"_s));
+    check();
 }
 
 void TestCashier::importAllOrNothing()

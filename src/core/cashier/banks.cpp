@@ -179,16 +179,29 @@ std::pair<QString, SqlParams> historySelect(
     return { text + u" order by cop_dat, cop_No, cop_type, cop_Lamou"_s, params };
 }
 
+std::pair<QString, SqlParams> balanceAt(const QString& comp, const QString& bank, const QString& date)
+{
+    if (date.isEmpty()) {
+        return { u"(select coalesce(sum(m.cm_lamou), 0) from cash_op_month m where m.comp = %1 and m.cm_bid = %2)"_s.arg(
+                     comp, bank),
+            {} };
+    }
+    // A date's month is its first seven characters: a movement of an
+    // earlier month is dated before it, one of a later month after it,
+    // whatever its text, so the two parts add up to every movement dated
+    // up to the date.
+    return { u"((select coalesce(sum(m.cm_lamou), 0) from cash_op_month m where m.comp = %1 and m.cm_bid = %2"
+             u" and m.cm_mon < :balance_month)"
+             u" + (select coalesce(sum(o.cop_Lamou), 0) from cash_op o where o.comp = %1 and o.cop_BID = %2"
+             u" and o.cop_dat >= :balance_first and o.cop_dat <= :balance_date))"_s.arg(comp, bank),
+        { { u":balance_month"_s, date.left(7) }, { u":balance_first"_s, date.left(7) }, { u":balance_date"_s, date } } };
+}
+
 Result<double> balance(const QSqlDatabase& db, const QString& comp, const QString& number, const QString& date)
 {
-    // Read from the (comp, cop_BID, cop_dat, cop_Lamou) index alone.
-    QString text = u"select coalesce(sum(cop_Lamou), 0) from cash_op where comp = :comp and cop_BID = :bank"_s;
-    SqlParams params = { { u":comp"_s, comp }, { u":bank"_s, number } };
-    if (!date.isEmpty()) {
-        text += u" and cop_dat <= :date"_s;
-        params.append({ u":date"_s, date });
-    }
-    auto sum = sql::scalar(db, text, params);
+    auto [text, params] = balanceAt(u":comp"_s, u":bank"_s, date);
+    params += SqlParams { { u":comp"_s, comp }, { u":bank"_s, number } };
+    auto sum = sql::scalar(db, u"select "_s + text, params);
     if (!sum)
         return sum.refusal();
     return sum->toDouble();

@@ -69,8 +69,14 @@ Status remove(const QSqlDatabase& db, const QString& comp, const QString& number
 std::pair<QString, SqlParams> historySelect(
     const QString& comp, const QString& number, const QString& from, const QString& to);
 
+// The SQL of a bank's balance at the end of `date` (every movement when
+// blank), for a select list: `comp` and `bank` are the expressions (columns
+// or placeholders) naming the company and the bank. It reads the monthly
+// sums of the months before the date and the movements of its own month.
+std::pair<QString, SqlParams> balanceAt(const QString& comp, const QString& bank, const QString& date);
+
 // A bank's balance at the end of `date` (every movement when blank), in its
-// currency: one indexed sum.
+// currency.
 Result<double> balance(const QSqlDatabase& db, const QString& comp, const QString& number, const QString& date = {});
 
 struct Balance {

@@ -110,6 +110,7 @@ const QList<IndexDef>& indexes()
         { u"ix_audit_trail_time"_s, u"audit_trail"_s, u"comp, aud_time"_s, false, {} },
         { u"ux_period_log_seq"_s, u"period_log"_s, u"comp, pl_seq"_s, true, {} },
         { u"ux_month_change"_s, u"month_change"_s, u"comp, mc_mon"_s, true, {} },
+        { u"ux_cash_op_month"_s, u"cash_op_month"_s, u"comp, cm_bid, cm_mon"_s, true, {} },
         { u"ux_post_run"_s, u"post_run"_s, u"comp, pr_mon, pr_kind"_s, true, {} },
         // One voucher per document of another system.
         { u"ux_finc_link_key"_s, u"finc_link"_s, u"comp, link_system, link_table, link_key"_s, true, {} },
@@ -134,6 +135,78 @@ Status removeRepeatedAccounts(const QSqlDatabase& db)
     return sql::execute(db,
         u"delete from acct where exists (select 1 from acct a where a.comp = acct.comp and a.acct_4 = acct.acct_4"
         u" and a.%1 < acct.%1)"_s.arg(rowId));
+}
+
+// cash_op_month keeps each bank's movements summed by the month of their
+// date; a movement without a date counts under "~", after every month, so
+// that only a balance of every movement includes it. Triggers keep it in the
+// transaction of every write of cash_op, whoever writes: row triggers on
+// SQLite, statement triggers over the moved rows on PostgreSQL (one upsert a
+// bank and month, whatever the number of rows a COPY brings).
+const QStringList& movementMonthSqlite()
+{
+    static const QStringList list = [] {
+        const QString add = u"insert into cash_op_month (comp, cm_bid, cm_mon, cm_lamou)"
+                            u" values (%1.comp, %1.cop_BID, coalesce(substr(%1.cop_dat, 1, 7), '~'), %2coalesce(%1.cop_Lamou, 0))"
+                            u" on conflict (comp, cm_bid, cm_mon) do update set cm_lamou = cm_lamou + excluded.cm_lamou;"_s;
+        const QString when = u" when %1.comp is not null and %1.cop_BID is not null begin "_s;
+        const QString moved = u"after update of comp, cop_BID, cop_dat, cop_Lamou on cash_op"_s;
+        return QStringList {
+            u"create trigger if not exists tr_cash_op_month_insert after insert on cash_op"_s + when.arg(u"new"_s)
+                + add.arg(u"new"_s, QString()) + u" end"_s,
+            u"create trigger if not exists tr_cash_op_month_delete after delete on cash_op"_s + when.arg(u"old"_s)
+                + add.arg(u"old"_s, u"-"_s) + u" end"_s,
+            u"create trigger if not exists tr_cash_op_month_update_old "_s + moved + when.arg(u"old"_s)
+                + add.arg(u"old"_s, u"-"_s) + u" end"_s,
+            u"create trigger if not exists tr_cash_op_month_update_new "_s + moved + when.arg(u"new"_s)
+                + add.arg(u"new"_s, QString()) + u" end"_s,
+        };
+    }();
+    return list;
+}
+
+const QStringList& movementMonthPostgres()
+{
+    static const QStringList list = [] {
+        const QString sums = u"select comp, cop_bid, coalesce(substr(cop_dat, 1, 7), '~') as mon, %2coalesce(cop_lamou, 0) as amount"
+                             u" from %1 where comp is not null and cop_bid is not null"_s;
+        const QString upsert = u"insert into cash_op_month (comp, cm_bid, cm_mon, cm_lamou)"
+                               u" select comp, cop_bid, mon, sum(amount) from (%1) moved group by comp, cop_bid, mon"
+                               u" having sum(amount) <> 0"
+                               u" on conflict (comp, cm_bid, cm_mon) do update set cm_lamou = cash_op_month.cm_lamou + excluded.cm_lamou;"_s;
+        const QString function = u"create or replace function cash_op_month_keep() returns trigger language plpgsql as $body$"
+                                 u" begin"
+                                 u" if tg_op = 'INSERT' then "_s + upsert.arg(sums.arg(u"moved_in"_s, QString()))
+            + u" elsif tg_op = 'DELETE' then "_s + upsert.arg(sums.arg(u"moved_out"_s, u"-"_s))
+            + u" else "_s
+            + upsert.arg(sums.arg(u"moved_in"_s, QString()) + u" union all "_s + sums.arg(u"moved_out"_s, u"-"_s))
+            + u" end if; return null; end $body$"_s;
+        const QString each = u" for each statement execute function cash_op_month_keep()"_s;
+        return QStringList {
+            function,
+            u"create or replace trigger tr_cash_op_month_insert after insert on cash_op"
+            u" referencing new table as moved_in"_s + each,
+            u"create or replace trigger tr_cash_op_month_delete after delete on cash_op"
+            u" referencing old table as moved_out"_s + each,
+            u"create or replace trigger tr_cash_op_month_update after update on cash_op"
+            u" referencing old table as moved_out new table as moved_in"_s + each,
+        };
+    }();
+    return list;
+}
+
+// Sums the movements already there into cash_op_month (once, when the table
+// is made), with the writers of cash_op held off until the triggers exist.
+Status fillMovementMonths(const QSqlDatabase& db)
+{
+    if (dialectOf(db) == Dialect::Postgres) {
+        if (Status s = sql::execute(db, u"lock table cash_op in share row exclusive mode"_s); !s)
+            return s;
+    }
+    return sql::execute(db,
+        u"insert into cash_op_month (comp, cm_bid, cm_mon, cm_lamou)"
+        u" select comp, cop_BID, coalesce(substr(cop_dat, 1, 7), '~'), sum(coalesce(cop_Lamou, 0)) from cash_op"
+        u" where comp is not null and cop_BID is not null group by comp, cop_BID, coalesce(substr(cop_dat, 1, 7), '~')"_s);
 }
 
 QString createIndexText(const IndexDef& index)
@@ -252,6 +325,8 @@ QString schemaDigest()
     }
     for (const IndexDef& i : indexes())
         text += '\n' + (i.name + u' ' + i.table + u' ' + i.columns + u' ' + QString::number(i.unique) + u' ' + i.where).toUtf8();
+    for (const QString& trigger : movementMonthSqlite() + movementMonthPostgres())
+        text += '\n' + trigger.toUtf8();
     quint64 h = 14695981039346656037ull;
     for (const char c : std::as_const(text)) {
         h ^= static_cast<quint8>(c);
@@ -292,6 +367,7 @@ Status ensureSchema(const QSqlDatabase& db)
         return current.refusal();
     if (*current)
         return tx.commit();
+    const bool monthsThere = lowerSet(db.tables(QSql::Tables)).contains(u"cash_op_month"_s);
     if (Status s = createMissing(db, schemaTables()); !s)
         return s;
     if (Status s = sql::execute(db, u"create table if not exists schema_version (version integer not null)"_s); !s)
@@ -308,6 +384,14 @@ Status ensureSchema(const QSqlDatabase& db)
         return s;
     for (const IndexDef& index : indexes()) {
         if (Status s = sql::execute(db, createIndexText(index)); !s)
+            return s;
+    }
+    if (!monthsThere) {
+        if (Status s = fillMovementMonths(db); !s)
+            return s;
+    }
+    for (const QString& trigger : dialectOf(db) == Dialect::Postgres ? movementMonthPostgres() : movementMonthSqlite()) {
+        if (Status s = sql::execute(db, trigger); !s)
             return s;
     }
     if (Status s = sql::execute(db, u"delete from schema_version"_s); !s)

@@ -503,6 +503,15 @@ const QList<TableDef>& schemaTables()
             { u"mc_count"_s, ColumnType::Integer, 0 },
             { u"mc_at"_s, ColumnType::Text, 19 },
         } },
+        // Ours: each bank's movements summed by month, kept by triggers on
+        // cash_op (schema.cpp), so that a balance at a date reads the months
+        // before it and the days of its own month instead of every movement.
+        { u"cash_op_month"_s, {
+            { u"comp"_s, ColumnType::Text, 50 },
+            { u"cm_bid"_s, ColumnType::Text, 50 },
+            { u"cm_mon"_s, ColumnType::Text, 7 },
+            { u"cm_lamou"_s, ColumnType::Real, 0 },
+        } },
         { u"post_run"_s, {
             { u"comp"_s, ColumnType::Text, 50 },
             { u"pr_mon"_s, ColumnType::Text, 7 },

@@ -1,5 +1,6 @@
 #include "core/reports/cashierlists.h"
 
+#include "core/cashier/banks.h"
 #include "core/common/dates.h"
 #include "core/reports/sqltext.h"
 #include "core/reports/workrows.h"
@@ -279,13 +280,11 @@ Result<Forecast> fundsForecast(const QSqlDatabase& db, const QString& comp, cons
     const QString firstText = first.toString(QString::fromLatin1(kDateFormat));
 
     if (!f.date.isEmpty()) {
-        // Each bank's balance at the base date, one range of the (comp,
-        // cop_BID, cop_dat, cop_Lamou) index a bank.
-        QString text = u"select b.bank_no,"
-                       u" (select coalesce(sum(o.cop_Lamou), 0) from cash_op o where o.comp = b.comp"
-                       u" and o.cop_BID = b.bank_no and o.cop_dat <= :date) as tol"
-                       u" from bank b where b.comp = :comp"_s;
-        SqlParams params = { { u":date"_s, f.date }, { u":comp"_s, comp } };
+        // Each bank's balance at the base date: its monthly sums before the
+        // base date's month, and the movements of that month.
+        auto [balanceText, params] = banks::balanceAt(u"b.comp"_s, u"b.bank_no"_s, f.date);
+        QString text = u"select b.bank_no, "_s + balanceText + u" as tol from bank b where b.comp = :comp"_s;
+        params.append({ u":comp"_s, comp });
         addBankRange(text, params, u"b.bank_no"_s, bankFrom, bankTo);
         auto sums = sql::rows(db, text, params);
         if (!sums)

@@ -59,6 +59,7 @@ private Q_SLOTS:
     void refusedOrRolledBackWritesNothing();
     void importWritesAnEntryPerVoucher();
     void lineDatedApartKeepsItsDate();
+    void earlierEntriesStillVerifyAndRead();
     void tamperingIsFoundAtTheEntry_data();
     void tamperingIsFoundAtTheEntry();
     void listFilters();
@@ -92,8 +93,8 @@ void TestAudit::voucherChangesWriteOneEntryEach()
     QVERIFY(list[0].before.isEmpty());
     const QJsonObject added = object(list[0].after);
     QCOMPARE(added.value(u"finm_pre").toString(), u"存入"_s);
-    QCOMPARE(added.value(u"lines").toArray().size(), 2);
-    QCOMPARE(added.value(u"lines").toArray().at(0).toObject().value(u"find_tdec").toDouble(), 1000.0);
+    QCOMPARE(vouchers::auditLines(added).size(), 2);
+    QCOMPARE(vouchers::auditLines(added).at(0).toObject().value(u"find_tdec").toDouble(), 1000.0);
 
     QCOMPARE(object(list[1].before), added);
     const QJsonObject changed = object(list[1].after);
@@ -160,7 +161,7 @@ void TestAudit::importWritesAnEntryPerVoucher()
     QVERIFY(checked && checked->intact());
     QCOMPARE(checked->entries, 3);
     // The entry shows the voucher's lines, each with its own columns.
-    const QJsonArray lines = object(list[2].after).value(u"lines").toArray();
+    const QJsonArray lines = vouchers::auditLines(object(list[2].after));
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.at(0).toObject().value(u"find_acc").toString(), u"1102"_s);
     QCOMPARE(lines.at(0).toObject().value(u"find_tdec").toDouble(), 70.0);
@@ -177,16 +178,46 @@ void TestAudit::lineDatedApartKeepsItsDate()
     QCOMPARE(saved(db, v), u"F240506001"_s);
     const QList<audit::Entry> list = entries(db);
     QCOMPARE(list.size(), 1);
-    const QJsonArray lines = object(list[0].after).value(u"lines").toArray();
+    const QJsonArray lines = vouchers::auditLines(object(list[0].after));
     QCOMPARE(lines.size(), 2);
-    // The first line is dated as its voucher; the second names its own
-    // date and month.
-    QVERIFY(!lines.at(0).toObject().contains(u"find_dat"));
+    // The first line is dated as its voucher; the second has its own date
+    // and month.
+    QCOMPARE(lines.at(0).toObject().value(u"find_dat").toString(), u"2024/05/06"_s);
     QCOMPARE(lines.at(1).toObject().value(u"find_dat").toString(), u"2024/06/01"_s);
     QCOMPARE(lines.at(1).toObject().value(u"find_mon").toString(), u"2024/06"_s);
     auto stored = vouchers::load(db, kSeed, u"F240506001"_s);
     QVERIFY(stored && *stored);
     QCOMPARE(object(list[0].after), object(vouchers::auditJson(**stored)));
+}
+
+// Books written before the lines became a table keep their entries with an
+// array of line objects: the chain through them still verifies and their
+// lines read as the new entries' do.
+void TestAudit::earlierEntriesStillVerifyAndRead()
+{
+    KORVESSA_TEST_DATABASE(t);
+    QSqlDatabase db = t->books();
+    vouchers::Voucher v = voucher(u"2024/05/06"_s, 300);
+    const QString number = saved(db, v);
+    QCOMPARE(number, u"F240506001"_s);
+    QJsonObject earlier = object(entries(db).at(0).after);
+    earlier.insert(u"lines"_s, vouchers::auditLines(earlier));
+    const QByteArray earlierJson = QJsonDocument(earlier).toJson(QJsonDocument::Compact);
+    QVERIFY(audit::record(db, kSeed, u"fincm"_s, u"F240101001"_s, {}, earlierJson));
+    v.summary = u"之後"_s;
+    QCOMPARE(saved(db, v, number), number);
+
+    const QList<audit::Entry> list = entries(db);
+    QCOMPARE(list.size(), 3);
+    QCOMPARE(list[1].after, earlierJson);
+    const QJsonArray lines = vouchers::auditLines(object(list[1].after));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0).toObject().value(u"find_acc").toString(), u"1102"_s);
+    QCOMPARE(lines, vouchers::auditLines(object(list[2].after)));
+    auto checked = audit::verify(db, kSeed);
+    QVERIFY(checked);
+    QVERIFY2(checked->intact(), qPrintable(checked->fault));
+    QCOMPARE(checked->entries, 3);
 }
 
 void TestAudit::tamperingIsFoundAtTheEntry_data()

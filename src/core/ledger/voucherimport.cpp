@@ -515,6 +515,7 @@ Status Importer::write(const Voucher& v)
         return {};
     // The trail's entry: the columns voucher entry's entries carry
     // (vouchers::auditJson), written from the bytes at hand into one buffer.
+    static const QByteArray kLineColumns = auditLineColumnsJson().toByteArray() + ']';
     m_json.resize(0);
     audit::JsonWriter o(m_json);
     o.beginObject();
@@ -526,20 +527,18 @@ Status Importer::write(const Voucher& v)
     o.key(u"finm_dcou").integer(v.debitCount).key(u"finm_ccou").integer(v.creditCount);
     o.key(u"finm_memo1").text({}).key(u"finm_memo2").text({}).key(u"finm_memo3").text({});
     o.key(u"finm_temp").null();
-    o.key(u"lines").beginArray();
+    // Dated, in the currency and with the extra columns of the voucher: the
+    // columns every voucher's lines have.
+    o.key(u"lines").beginObject().key(u"columns").raw(kLineColumns).key(u"rows").beginArray();
     for (const Line& l : v.lines) {
         const LineTexts& t = m_group.texts.at(size_t(l.sn - 1));
-        // Dated, in the currency and with the extra columns of the voucher.
-        o.beginObject();
-        o.key(u"find_sn").integer(l.sn).key(u"find_acc").utf8(t.account->code);
-        o.key(u"find_name").utf8(t.account->name).key(u"find_pre").utf8(kept(t.summary));
-        o.key(u"find_dec").real(l.debit).key(u"find_cre").real(l.credit);
-        o.key(u"find_tdec").real(double(l.localDebit)).key(u"find_tcre").real(double(l.localCredit));
-        o.key(u"find_dep").utf8(kept(t.department)).key(u"find_obj").utf8(kept(t.counterparty));
-        o.key(u"find_orgn").utf8(kept(t.sourceNo));
-        o.endObject();
+        o.beginArray();
+        o.integer(l.sn).utf8(t.account->code).utf8(t.account->name).utf8(kept(t.summary));
+        o.real(l.debit).real(l.credit).real(double(l.localDebit)).real(double(l.localCredit));
+        o.utf8(kept(t.department)).utf8(kept(t.counterparty)).utf8(kept(t.sourceNo));
+        o.endArray();
     }
-    o.endArray().endObject();
+    o.endArray().endObject().endObject();
     return m_trail->append(u"fincm", v.number, {}, m_json);
 }
 

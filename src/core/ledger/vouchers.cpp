@@ -9,6 +9,8 @@
 #include "core/ledger/bookchanges.h"
 #include "core/ledger/periods.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSqlRecord>
 
 #include <limits>
@@ -105,36 +107,79 @@ QStringList datesOf(const Voucher& v)
     return dates;
 }
 
+QByteArrayView auditLineColumnsJson()
+{
+    return "[\"find_sn\",\"find_acc\",\"find_name\",\"find_pre\",\"find_dec\",\"find_cre\",\"find_tdec\","
+           "\"find_tcre\",\"find_dep\",\"find_obj\",\"find_orgn\"";
+}
+
 QByteArray auditJson(const Voucher& v)
 {
     QByteArray out;
-    out.reserve(512 + 200 * v.lines.size());
+    out.reserve(512 + 96 * v.lines.size());
     audit::JsonWriter o(out);
     o.beginObject();
     for (const auto& [column, value] : headerColumns(v))
         o.key(column).value(value);
-    o.key(u"lines").beginArray();
+    // The columns some line holds apart from the voucher join the list, and
+    // then every row gives them.
+    bool dated = false;
+    bool inCurrency = false;
+    bool obj1 = false;
+    bool temp = false;
     for (const Line& l : v.lines) {
-        o.beginObject();
-        o.key(u"find_sn").integer(l.sn).key(u"find_acc").text(l.account).key(u"find_name").text(l.name);
-        o.key(u"find_pre").text(l.summary).key(u"find_dec").real(l.debit).key(u"find_cre").real(l.credit);
-        o.key(u"find_tdec").real(double(l.localDebit)).key(u"find_tcre").real(double(l.localCredit));
-        o.key(u"find_dep").text(l.department).key(u"find_obj").text(l.counterparty).key(u"find_orgn").text(l.sourceNo);
-        const QString& date = l.date.isEmpty() ? v.date : l.date;
-        if (date != v.date)
-            o.key(u"find_dat").text(date).key(u"find_mon").text(QStringView(date).left(7));
-        if (l.currency != v.currency || l.rate != v.rate || l.pattern != v.pattern) {
-            o.key(u"find_cur").text(l.currency).key(u"find_num").real(l.rate);
-            o.key(u"find_for").text(l.pattern);
-        }
-        if (!l.obj1.isNull())
-            o.key(u"find_obj1").value(l.obj1);
-        if (!l.temp.isNull())
-            o.key(u"find_temp").value(l.temp);
-        o.endObject();
+        dated = dated || (!l.date.isEmpty() && l.date != v.date);
+        inCurrency = inCurrency || l.currency != v.currency || l.rate != v.rate || l.pattern != v.pattern;
+        obj1 = obj1 || !l.obj1.isNull();
+        temp = temp || !l.temp.isNull();
     }
-    o.endArray().endObject();
+    QByteArray columns = auditLineColumnsJson().toByteArray();
+    if (dated)
+        columns += ",\"find_dat\",\"find_mon\"";
+    if (inCurrency)
+        columns += ",\"find_cur\",\"find_num\",\"find_for\"";
+    if (obj1)
+        columns += ",\"find_obj1\"";
+    if (temp)
+        columns += ",\"find_temp\"";
+    columns += ']';
+    o.key(u"lines").beginObject().key(u"columns").raw(columns).key(u"rows").beginArray();
+    for (const Line& l : v.lines) {
+        o.beginArray();
+        o.integer(l.sn).text(l.account).text(l.name).text(l.summary).real(l.debit).real(l.credit);
+        o.real(double(l.localDebit)).real(double(l.localCredit));
+        o.text(l.department).text(l.counterparty).text(l.sourceNo);
+        if (dated) {
+            const QString& date = l.date.isEmpty() ? v.date : l.date;
+            o.text(date).text(QStringView(date).left(7));
+        }
+        if (inCurrency)
+            o.text(l.currency).real(l.rate).text(l.pattern);
+        if (obj1)
+            o.value(l.obj1);
+        if (temp)
+            o.value(l.temp);
+        o.endArray();
+    }
+    o.endArray().endObject().endObject();
     return out;
+}
+
+QJsonArray auditLines(const QJsonObject& entry)
+{
+    const QJsonValue lines = entry.value(u"lines");
+    if (lines.isArray())
+        return lines.toArray(); // entries written before the lines became a table
+    const QJsonArray columns = lines.toObject().value(u"columns").toArray();
+    QJsonArray result;
+    for (const QJsonValue& row : lines.toObject().value(u"rows").toArray()) {
+        const QJsonArray values = row.toArray();
+        QJsonObject line;
+        for (qsizetype i = 0; i < columns.size() && i < values.size(); ++i)
+            line.insert(columns.at(i).toString(), values.at(i));
+        result.append(line);
+    }
+    return result;
 }
 
 QList<std::pair<QString, QVariant>> headerColumns(const Voucher& v)

@@ -3,6 +3,9 @@
 #include "core/common/result.h"
 #include "core/db/sql.h"
 
+#include <QByteArrayView>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -183,16 +186,27 @@ QList<std::pair<QString, QVariant>> headerColumns(const Voucher& voucher);
 // The voucher's date and the dates of its lines dated apart from it.
 QStringList datesOf(const Voucher& voucher);
 // The voucher as the audit trail keeps it: its header columns (fincm) and
-// under "lines" one object per line with the columns that are the line's
-// own: find_sn, find_acc, find_name, find_pre, find_dec, find_cre,
-// find_tdec, find_tcre, find_dep, find_obj and find_orgn always; find_dat
-// and find_mon only for a line dated apart from the voucher, find_cur,
-// find_num and find_for only for a line whose currency, rate or pattern
-// differ from the voucher's, find_obj1 and find_temp only when they hold a
-// value. The rest of a line's row (comp, find_no, find_acct, the first
-// four digits of the account) follows from the header, so a voucher's
-// entry stays small on large loads.
+// under "lines" a table of the columns that are the lines' own, named once
+// and then given row by row:
+//
+//     "lines":{"columns":["find_sn","find_acc",…,"find_orgn"],
+//              "rows":[[1,"1102","銀行存款","",500,0,500,0,"","",""],…]}
+//
+// find_sn, find_acc, find_name, find_pre, find_dec, find_cre, find_tdec,
+// find_tcre, find_dep, find_obj and find_orgn always; find_dat and
+// find_mon when a line is dated apart from the voucher, find_cur, find_num
+// and find_for when a line's currency, rate or pattern differ from the
+// voucher's, find_obj1 and find_temp when a line holds a value there (each
+// row then gives them, for every line). The rest of a line's row (comp,
+// find_no, find_acct, the first four digits of the account) follows from
+// the header, so a voucher's entry stays small on large loads.
 QByteArray auditJson(const Voucher& voucher);
+// The start of the columns list above, the columns every voucher's entry
+// has, without its closing bracket (for writers of the same entry).
+QByteArrayView auditLineColumnsJson();
+// The lines of a voucher's entry as one object per line, from the table
+// above or from the array of line objects entries written before it hold.
+QJsonArray auditLines(const QJsonObject& entry);
 
 // Every save and delete refuses a voucher dated in a closed period (before
 // or after the change: core/ledger/periods), marks the months of its lines

@@ -68,13 +68,37 @@ QString now()
 }
 
 // Appends `text` as UTF-8 (as the database stores it) without a temporary.
+// Characters of the basic plane are written here (most texts are keys,
+// numbers and dates, or Chinese without surrogates); from the first
+// surrogate on Qt's encoder writes the rest, as it did every text before.
 void appendUtf8(QByteArray& out, QStringView text)
 {
     const qsizetype at = out.size();
     out.resize(at + text.size() * 3);
-    QStringEncoder encoder(QStringEncoder::Utf8);
-    char* end = encoder.appendToBuffer(out.data() + at, text);
-    out.resize(end - out.constData());
+    auto* to = reinterpret_cast<unsigned char*>(out.data() + at);
+    const char16_t* from = text.utf16();
+    const char16_t* const end = from + text.size();
+    for (; from != end; ++from) {
+        const char16_t c = *from;
+        if (c < 0x80) {
+            *to++ = static_cast<unsigned char>(c);
+        } else if (c < 0x800) {
+            *to++ = static_cast<unsigned char>(0xc0 | (c >> 6));
+            *to++ = static_cast<unsigned char>(0x80 | (c & 0x3f));
+        } else if (QChar::isSurrogate(c)) {
+            break;
+        } else {
+            *to++ = static_cast<unsigned char>(0xe0 | (c >> 12));
+            *to++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3f));
+            *to++ = static_cast<unsigned char>(0x80 | (c & 0x3f));
+        }
+    }
+    char* written = reinterpret_cast<char*>(to);
+    if (from != end) {
+        QStringEncoder encoder(QStringEncoder::Utf8);
+        written = encoder.appendToBuffer(written, QStringView(from, end));
+    }
+    out.resize(written - out.constData());
 }
 
 // SHA-256 of an entry's fields, each given as its length in bytes, a colon
@@ -96,8 +120,9 @@ public:
     EntryHasher& operator=(const EntryHasher&) = delete;
 
     // The hash as 64 lowercase hex digits.
-    QByteArray hash(QStringView comp, qint64 seq, QStringView time, QStringView user, QStringView program,
-        QStringView table, QStringView key, QByteArrayView before, QByteArrayView after, QByteArrayView previous)
+    QByteArray hash(QByteArrayView comp, qint64 seq, QByteArrayView time, QByteArrayView user,
+        QByteArrayView program, QByteArrayView table, QByteArrayView key, QByteArrayView before,
+        QByteArrayView after, QByteArrayView previous)
     {
         EVP_DigestInit_ex(m_context, m_digest, nullptr);
         field(comp);
@@ -128,23 +153,32 @@ private:
         if (!bytes.isEmpty())
             EVP_DigestUpdate(m_context, bytes.data(), size_t(bytes.size()));
     }
-    void field(QStringView text)
-    {
-        m_text.resize(0);
-        appendUtf8(m_text, text);
-        field(QByteArrayView(m_text));
-    }
 
     EVP_MD* m_digest;
     EVP_MD_CTX* m_context;
-    QByteArray m_text;
 };
+
+// The texts of an entry are hashed as UTF-8, as the database stores them.
+QByteArray hashText(QByteArrayView comp, qint64 seq, QByteArrayView time, QByteArrayView user,
+    QByteArrayView program, QByteArrayView table, QByteArrayView key, QByteArrayView before, QByteArrayView after,
+    QByteArrayView previous)
+{
+    thread_local EntryHasher hasher;
+    return hasher.hash(comp, seq, time, user, program, table, key, before, after, previous);
+}
+
+QByteArray utf8(QStringView text)
+{
+    QByteArray out;
+    appendUtf8(out, text);
+    return out;
+}
 
 QByteArray hashText(QStringView comp, qint64 seq, QStringView time, QStringView user, QStringView program,
     QStringView table, QStringView key, QByteArrayView before, QByteArrayView after, QByteArrayView previous)
 {
-    thread_local EntryHasher hasher;
-    return hasher.hash(comp, seq, time, user, program, table, key, before, after, previous);
+    return hashText(utf8(comp), seq, utf8(time), utf8(user), utf8(program), utf8(table), utf8(key), before, after,
+        previous);
 }
 
 // The company's chain end, read once a unit after its lock is taken.
@@ -229,19 +263,20 @@ const bool g_registered = [] {
     return true;
 }();
 
+bool needsEscape(unsigned char c) { return c == '"' || c == '\\' || c < 0x20; }
+
 // Escapes what JSON does not take as is in a string, from `from` on.
 void escapeFrom(QByteArray& out, qsizetype from)
 {
-    qsizetype i = from;
     const qsizetype n = out.size();
-    while (i < n) {
-        const auto c = static_cast<unsigned char>(out.at(i));
-        if (c == '"' || c == '\\' || c < 0x20)
-            break;
-        ++i;
-    }
-    if (i == n)
+    const char* const begin = out.constData();
+    const char* at = begin + from;
+    const char* const end = begin + n;
+    while (at != end && !needsEscape(static_cast<unsigned char>(*at)))
+        ++at;
+    if (at == end)
         return;
+    const qsizetype i = at - begin;
     const QByteArray tail = out.mid(i);
     out.truncate(i);
     for (const char c : tail) {
@@ -284,10 +319,42 @@ void escapeInto(QByteArray& out, QByteArrayView utf8)
 
 void escapeInto(QByteArray& out, QStringView text)
 {
-    out += '"';
+    // Most texts (keys, numbers, dates, names) need no escape and hold no
+    // surrogate: written here in one pass, quotes included.
     const qsizetype at = out.size();
+    out.resize(at + text.size() * 3 + 2);
+    auto* to = reinterpret_cast<unsigned char*>(out.data() + at);
+    *to++ = '"';
+    const char16_t* from = text.utf16();
+    const char16_t* const end = from + text.size();
+    for (; from != end; ++from) {
+        const char16_t c = *from;
+        if (c < 0x80) {
+            if (needsEscape(static_cast<unsigned char>(c)))
+                break;
+            *to++ = static_cast<unsigned char>(c);
+        } else if (c < 0x800) {
+            *to++ = static_cast<unsigned char>(0xc0 | (c >> 6));
+            *to++ = static_cast<unsigned char>(0x80 | (c & 0x3f));
+        } else if (QChar::isSurrogate(c)) {
+            break;
+        } else {
+            *to++ = static_cast<unsigned char>(0xe0 | (c >> 12));
+            *to++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3f));
+            *to++ = static_cast<unsigned char>(0x80 | (c & 0x3f));
+        }
+    }
+    if (from == end) {
+        *to++ = '"';
+        out.resize(reinterpret_cast<char*>(to) - out.constData());
+        return;
+    }
+    // An escape or a surrogate: the whole text again, the long way.
+    out.resize(at);
+    out += '"';
+    const qsizetype start = out.size();
     appendUtf8(out, text);
-    escapeFrom(out, at);
+    escapeFrom(out, start);
     out += '"';
 }
 
@@ -567,17 +634,23 @@ class Appender::Writer {
 public:
     Writer(const QSqlDatabase& db, const QString& comp, ChainEnd end)
         : rows(db, u"audit_trail"_s, kColumns)
-        , comp(comp)
-        , who(actor(db))
+        , comp(utf8(comp))
         , at(std::move(end))
     {
+        const Actor who = actor(db);
+        user = utf8(who.user);
+        program = utf8(who.program);
     }
     BatchInsert rows;
-    QString comp;
-    Actor who;
+    // The texts the entries share, as UTF-8 once.
+    QByteArray comp;
+    QByteArray user;
+    QByteArray program;
     ChainEnd at;
-    QString time;
+    QByteArray time;
     qint64 timeTaken = 0;
+    QByteArray table;
+    QByteArray key;
 };
 
 Appender::Appender(QSqlDatabase db, QString comp)
@@ -610,12 +683,16 @@ Status Appender::append(QStringView table, QStringView key, QByteArrayView befor
     const qint64 msecs = QDateTime::currentMSecsSinceEpoch();
     if (msecs != w.timeTaken) {
         w.timeTaken = msecs;
-        w.time = now();
+        w.time = utf8(now());
     }
     const qint64 seq = w.at.seq + 1;
-    QByteArray hash = hashText(w.comp, seq, w.time, w.who.user, w.who.program, table, key, before, after, w.at.hash);
-    w.rows.text(w.comp).integer(seq).text(w.time).text(w.who.user).text(w.who.program);
-    w.rows.text(table).text(key).utf8(before).utf8(after).utf8(w.at.hash).utf8(hash);
+    w.table.resize(0);
+    appendUtf8(w.table, table);
+    w.key.resize(0);
+    appendUtf8(w.key, key);
+    QByteArray hash = hashText(w.comp, seq, w.time, w.user, w.program, w.table, w.key, before, after, w.at.hash);
+    w.rows.utf8(w.comp).integer(seq).utf8(w.time).utf8(w.user).utf8(w.program);
+    w.rows.utf8(w.table).utf8(w.key).utf8(before).utf8(after).utf8(w.at.hash).utf8(hash);
     if (Status s = w.rows.endRow(); !s)
         return s;
     w.at = { seq, std::move(hash) };

@@ -400,6 +400,7 @@ int main(int argc, char** argv)
     if (shown) {
         const bool recording = audit::recording();
         double seconds[2] = { 0, 0 };
+        double processor[2] = { 0, 0 };
         int saved[2] = { 0, 0 };
         for (int round = 0; round < 10; ++round) {
             for (int trail = 0; trail < 2; ++trail) {
@@ -413,6 +414,7 @@ int main(int argc, char** argv)
                     restart(clock);
                     must(u"voucher save"_s, vouchers::save(db, v));
                     seconds[trail] += clock.nsecsElapsed() / 1e9;
+                    processor[trail] += cpuSeconds() - g_cpuBefore;
                     ++saved[trail];
                 }
             }
@@ -422,6 +424,15 @@ int main(int argc, char** argv)
             shown->lines.size());
         figure(u"voucher entry save, mean of %1 with the audit trail"_s.arg(saved[1]), seconds[1] / saved[1],
             shown->lines.size());
+        // The same means in microseconds, where the trail's share shows.
+        const auto micro = [&](const double* total, int trail) { return 1e6 * total[trail] / saved[trail]; };
+        const auto share = [&](const double* total) {
+            return QString::number(100.0 * (micro(total, 1) - micro(total, 0)) / micro(total, 0), 'f', 0);
+        };
+        out << u"voucher entry save, mean, without / with the audit trail: "_s << QString::number(micro(seconds, 0), 'f', 0)
+            << u" / "_s << QString::number(micro(seconds, 1), 'f', 0) << u" us ("_s << share(seconds)
+            << u" % for the trail; cpu "_s << QString::number(micro(processor, 0), 'f', 0) << u" / "_s
+            << QString::number(micro(processor, 1), 'f', 0) << u" us, "_s << share(processor) << u" %)"_s << Qt::endl;
     }
 
     for (const auto& [kind, name] : { std::pair { vouchercheck::Kind::Balance, u"voucher check: balance"_s },

@@ -19,10 +19,12 @@
 #include "support/sourcefixtures.h"
 #include "support/testdatabase.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QtTest>
 
@@ -269,6 +271,25 @@ private Q_SLOTS:
         QCOMPARE(w.objectName(), u"finc_stranF"_s);
         QVERIFY(!w.transferButton()->isEnabled());
         QVERIFY(!w.toolbar()->sbinsert()->isEnabled());
+        // The date range's calendar: a day picked for the start fills both
+        // fields, one picked for the end only the end.
+        {
+            auto* calendar = w.findChild<QCalendarWidget*>(u"MonthCalendar1"_s);
+            QVERIFY(calendar);
+            auto pick = [&](const QString& button, const QDate& day) {
+                w.findChild<QPushButton*>(button)->click();
+                QVERIFY(calendar->isVisible());
+                calendar->setSelectedDate(day);
+                QTest::keyClick(calendar->findChild<QTableView*>(), Qt::Key_Return);
+                QVERIFY(!calendar->isVisible());
+            };
+            pick(u"Button5"_s, QDate(2023, 3, 8));
+            QCOMPARE(w.fromField()->text(), u"2023/03/08"_s);
+            QCOMPARE(w.toField()->text(), u"2023/03/08"_s);
+            pick(u"Button6"_s, QDate(2023, 4, 1));
+            QCOMPARE(w.fromField()->text(), u"2023/03/08"_s);
+            QCOMPARE(w.toField()->text(), u"2023/04/01"_s);
+        }
         type(w.fromField(), u"20240101"_s);
         type(w.toField(), u"20240229"_s);
         w.queryButton()->click();

@@ -46,24 +46,12 @@ AdjustingTransferWindow::AdjustingTransferWindow(QWidget* parent)
         bar->addWidget(b);
         return b;
     };
-    auto dateField = [this, bar](const QString& name, const QDate& date) {
-        auto* edit = new QLineEdit(this);
-        edit->setObjectName(name);
-        edit->setInputMask(u"9999/99/99;_"_s);
-        edit->setFixedWidth(fontMetrics().horizontalAdvance(u"0000/00/00"_s) + 16);
-        edit->setText(dateText(date));
-        bar->addWidget(edit);
-        return edit;
-    };
     const QDate today = QDate::currentDate();
-    bar->addWidget(new QLabel(u"起始日期"_s, this));
-    m_from = dateField(u"MaskEdit1"_s, QDate(today.year(), today.month(), 1));
-    QPushButton* fromCalendar = button(u"日曆"_s, u"Button5"_s);
-    bar->addWidget(new QLabel(u"到"_s, this));
-    m_to = dateField(u"MaskEdit2"_s, today);
-    QPushButton* toCalendar = button(u"日曆"_s, u"Button6"_s);
-    for (QPushButton* b : { fromCalendar, toCalendar })
-        b->setFocusPolicy(Qt::NoFocus);
+    const DateRange range = addDateRange(this, bar, u"起始日期"_s,
+        { u"MaskEdit1"_s, u"Button5"_s, u"MaskEdit2"_s, u"Button6"_s }, QDate(today.year(), today.month(), 1), today);
+    m_from = range.from;
+    m_to = range.to;
+    m_calendar = range.calendar;
     m_query = button(u"查詢"_s, u"Button1"_s);
     m_transfer = button(u"拋轉傳票"_s, u"Button2"_s);
     m_open = button(u"調閱傳票"_s, u"Button3"_s);
@@ -71,9 +59,6 @@ AdjustingTransferWindow::AdjustingTransferWindow(QWidget* parent)
     bar->addStretch(1);
     m_transfer->setEnabled(false);
     m_open->setEnabled(false);
-
-    m_calendar = new CalendarPopup(this);
-    m_calendar->attachRange(m_from, fromCalendar, m_to, toCalendar);
 
     m_grid = new GridFrame(this);
     m_grid->setObjectName(u"GridFrame1"_s);

@@ -2,6 +2,8 @@
 
 #include "core/common/dates.h"
 
+#include <QBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -55,6 +57,39 @@ void CalendarPopup::pickTo(const QDate& date)
 {
     if (m_to)
         m_to->setText(dateText(date));
+}
+
+DateRange addDateRange(QWidget* window, QBoxLayout* row, const QString& caption, const QStringList& names,
+    const QDate& from, const QDate& to)
+{
+    auto field = [&](const QString& name, const QDate& date) {
+        auto* edit = new QLineEdit(window);
+        edit->setObjectName(name);
+        edit->setInputMask(u"9999/99/99;_"_s);
+        edit->setFixedWidth(window->fontMetrics().horizontalAdvance(u"0000/00/00"_s) + 16);
+        if (date.isValid())
+            edit->setText(dateText(date));
+        row->addWidget(edit);
+        return edit;
+    };
+    auto button = [&](const QString& name) {
+        auto* b = new QPushButton(u"日曆"_s, window);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::NoFocus);
+        row->addWidget(b);
+        return b;
+    };
+    DateRange range;
+    row->addWidget(new QLabel(caption, window));
+    range.from = field(names.value(0), from);
+    QPushButton* fromButton = button(names.value(1));
+    row->addWidget(new QLabel(u"到"_s, window));
+    range.to = field(names.value(2), to);
+    QPushButton* toButton = button(names.value(3));
+    range.calendar = new CalendarPopup(window);
+    range.calendar->attachRange(range.from, fromButton, range.to, toButton);
+    return range;
 }
 
 } // namespace korvessa

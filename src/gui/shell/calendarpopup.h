@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 
+class QBoxLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -33,6 +34,20 @@ private:
     QPointer<QLineEdit> m_to;
     bool m_pickingFrom = true;
 };
+
+// A date range on a row of a window: `caption`, the from-field with its
+// "日曆" button, "到", the to-field with its button. The fields take
+// yyyy/MM/dd and start at `from` and `to` (empty when not a date); the
+// buttons stay out of the tab order; one popup serves both (attachRange).
+// `names` are the object names of the from-field, its button, the to-field
+// and its button.
+struct DateRange {
+    QLineEdit* from = nullptr;
+    QLineEdit* to = nullptr;
+    CalendarPopup* calendar = nullptr;
+};
+DateRange addDateRange(QWidget* window, QBoxLayout* row, const QString& caption, const QStringList& names,
+    const QDate& from = {}, const QDate& to = {});
 
 // The wait cursor for as long as the object lives.
 class WaitCursor {

@@ -51,32 +51,13 @@ BankNotesTransferWindow::BankNotesTransferWindow(QWidget* parent)
 
     auto* top = new QHBoxLayout;
     contentLayout()->addLayout(top);
-    auto dateField = [this, top](const QString& name) {
-        auto* edit = new QLineEdit(this);
-        edit->setObjectName(name);
-        edit->setInputMask(u"9999/99/99;_"_s);
-        edit->setFixedWidth(fontMetrics().horizontalAdvance(u"0000/00/00"_s) + 16);
-        edit->setText(todayText());
-        top->addWidget(edit);
-        return edit;
-    };
-    auto calendarButton = [this, top](const QString& name) {
-        auto* b = new QPushButton(u"日曆"_s, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        b->setFocusPolicy(Qt::NoFocus);
-        top->addWidget(b);
-        return b;
-    };
-    top->addWidget(new QLabel(u"日期從"_s, this));
-    m_from = dateField(u"MaskEdit1"_s);
-    QPushButton* fromCalendar = calendarButton(u"Button5"_s);
-    top->addWidget(new QLabel(u"到"_s, this));
-    m_to = dateField(u"MaskEdit2"_s);
-    QPushButton* toCalendar = calendarButton(u"Button6"_s);
+    const QDate today = QDate::currentDate();
+    const DateRange range = addDateRange(
+        this, top, u"日期從"_s, { u"MaskEdit1"_s, u"Button5"_s, u"MaskEdit2"_s, u"Button6"_s }, today, today);
+    m_from = range.from;
+    m_to = range.to;
+    m_calendar = range.calendar;
     top->addStretch(1);
-    m_calendar = new CalendarPopup(this);
-    m_calendar->attachRange(m_from, fromCalendar, m_to, toCalendar);
 
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(u"PageControl1"_s);

@@ -111,30 +111,11 @@ OtherTransferWindow::OtherTransferWindow(QWidget* parent, const QString& program
 
     auto* top = new QHBoxLayout;
     contentLayout()->addLayout(top);
-    auto dateField = [this, top](const QString& name) {
-        auto* edit = new QLineEdit(this);
-        edit->setObjectName(name);
-        edit->setInputMask(u"9999/99/99;_"_s);
-        edit->setFixedWidth(fontMetrics().horizontalAdvance(u"0000/00/00"_s) + 16);
-        top->addWidget(edit);
-        return edit;
-    };
-    auto calendarButton = [this, top](const QString& name) {
-        auto* b = new QPushButton(u"日曆"_s, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        b->setFocusPolicy(Qt::NoFocus);
-        top->addWidget(b);
-        return b;
-    };
-    top->addWidget(new QLabel(u"日期從"_s, this));
-    m_from = dateField(u"edit14"_s);
-    QPushButton* fromCalendar = calendarButton(u"Button12"_s);
-    top->addWidget(new QLabel(u"到"_s, this));
-    m_to = dateField(u"edit15"_s);
-    QPushButton* toCalendar = calendarButton(u"Button13"_s);
-    m_calendar = new CalendarPopup(this);
-    m_calendar->attachRange(m_from, fromCalendar, m_to, toCalendar);
+    const DateRange range
+        = addDateRange(this, top, u"日期從"_s, { u"edit14"_s, u"Button12"_s, u"edit15"_s, u"Button13"_s });
+    m_from = range.from;
+    m_to = range.to;
+    m_calendar = range.calendar;
     top->addWidget(new QLabel(u"來源資料"_s, this));
     m_systems = new QComboBox(this);
     m_systems->setObjectName(u"ComboBox7"_s);

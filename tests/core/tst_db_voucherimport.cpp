@@ -30,6 +30,11 @@ int count(const QSqlDatabase& db, const QString& table)
     return sql::scalar(db, u"select count(*) from "_s + table)->toInt();
 }
 
+QString journalMode(const QSqlDatabase& db)
+{
+    return sql::scalar(db, u"PRAGMA journal_mode"_s)->toString().toLower();
+}
+
 } // namespace
 
 class TestVoucherImport : public QObject {
@@ -41,6 +46,8 @@ private Q_SLOTS:
     void badHeader();
     void loadKeepsThePlansOfPosting();
     void lastRowRefusedByTheDatabaseLeavesNothing();
+    void largeLoadJournal_data();
+    void largeLoadJournal();
 };
 
 void TestVoucherImport::validFile()
@@ -246,6 +253,87 @@ void TestVoucherImport::lastRowRefusedByTheDatabaseLeavesNothing()
     auto next = import(db, "A,2024/05/17,轉帳傳票,NT,,1101,,5,,,,\nA,,,,,1102,,,5,,,\n");
     QVERIFY(next && next->refusals.isEmpty());
     QCOMPARE(count(db, u"fincd"_s), 2);
+}
+
+// A load into books without lines, large enough for the import to report
+// its progress while it writes (every 16,384 rows).
+void TestVoucherImport::largeLoadJournal_data()
+{
+    QTest::addColumn<QString>("other"); // when a second connection opens: never, before, during
+    QTest::addColumn<bool>("refusedAtTheEnd");
+    QTest::addColumn<QString>("modeDuringTheLoad");
+
+    QTest::newRow("books to itself") << u"never"_s << false << u"delete"_s;
+    QTest::newRow("refused at its last row") << u"never"_s << true << u"delete"_s;
+    // The switch needs the file to itself: the load goes through the log.
+    QTest::newRow("books open elsewhere") << u"before"_s << false << u"wal"_s;
+    // A connection opened in the middle reads the books as they were and
+    // follows them back into WAL mode.
+    QTest::newRow("books opened meanwhile") << u"during"_s << false << u"delete"_s;
+    QTest::newRow("books opened meanwhile, refused") << u"during"_s << true << u"delete"_s;
+}
+
+void TestVoucherImport::largeLoadJournal()
+{
+    QFETCH(QString, other);
+    QFETCH(bool, refusedAtTheEnd);
+    QFETCH(QString, modeDuringTheLoad);
+    KORVESSA_TEST_DATABASE(t);
+    const QSqlDatabase db = t->books();
+    if (dialectOf(db) != Dialect::Sqlite)
+        QSKIP("the journal of a SQLite file");
+    t->exec(u"create trigger refuse_line before insert on fincd when new.find_orgn = 'REFUSED'"
+            u" begin select raise(abort, 'line refused'); end"_s);
+    const int vouchers = 8300;
+    QByteArray data = kHeader;
+    for (int i = 0; i < vouchers; ++i) {
+        const QByteArray key = QByteArray::number(i);
+        const QByteArray date = "2024/06/" + QByteArray::number(1 + i % 28).rightJustified(2, '0');
+        data += key + ',' + date + ",轉帳傳票,NT,摘要,1102,,700,0,,,S-" + key + '\n';
+        const bool last = i == vouchers - 1;
+        data += key + ",,,,,1101,,0,700,,," + (last && refusedAtTheEnd ? QByteArray("REFUSED") : QByteArray("S-" + key)) + '\n';
+    }
+    const QString otherName = u"second user"_s;
+    QSqlDatabase second;
+    if (other == u"before"_s)
+        second = t->connectAgain(otherName);
+
+    QString modeSeen;
+    int linesSeenMeanwhile = -1;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    auto result = vouchers::importCsv(db, kSeed, u"admin"_s, buffer, [&](qint64 done, qint64 total) {
+        if (done <= total / 2 || done == total || !modeSeen.isEmpty())
+            return; // not yet writing, or done
+        modeSeen = journalMode(db);
+        if (other == u"during"_s) {
+            second = t->connectAgain(otherName);
+            linesSeenMeanwhile = count(second, u"fincd"_s);
+        }
+    });
+    QCOMPARE(modeSeen, modeDuringTheLoad);
+    if (other == u"during"_s)
+        QCOMPARE(linesSeenMeanwhile, 0);
+    QCOMPARE(bool(result), !refusedAtTheEnd);
+    const int lines = refusedAtTheEnd ? 0 : 2 * vouchers;
+    QCOMPARE(count(db, u"fincd"_s), lines);
+    if (refusedAtTheEnd)
+        QCOMPARE(count(db, u"fincm"_s) + count(db, u"audit_trail"_s) + count(db, u"month_change"_s), 0);
+    // Back in WAL mode, the constraints checked again, and the second
+    // connection sees what was committed.
+    QCOMPARE(journalMode(db), u"wal"_s);
+    QCOMPARE(sql::scalar(db, u"PRAGMA ignore_check_constraints"_s)->toInt(), 0);
+    QCOMPARE(QFileInfo::exists(t->workDir() + u"/database/basedb.db-journal"_s), false);
+    if (second.isValid()) {
+        QCOMPARE(count(second, u"fincd"_s), lines);
+        QCOMPARE(journalMode(second), u"wal"_s);
+        second = {};
+        closeDatabase(otherName);
+    }
+    // The books take the next voucher through the rules.
+    auto next = import(db, "A,2024/06/17,轉帳傳票,NT,,1101,,5,,,,\nA,,,,,1102,,,5,,,\n");
+    QVERIFY(next && next->refusals.isEmpty());
+    QCOMPARE(count(db, u"fincd"_s), lines + 2);
 }
 
 QTEST_GUILESS_MAIN(TestVoucherImport)

@@ -1,11 +1,13 @@
 #include "core/db/database.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <algorithm>
 #include <vector>
@@ -131,8 +133,15 @@ Result<QSqlDatabase> openSqliteFile(const QString& path, const QString& connecti
     db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=30000"_s);
     if (!db.open())
         return Refusal::database(db.lastError().text());
-    if (Status s = runPragma(db, u"PRAGMA journal_mode=WAL"_s); !s)
-        return s.refusal();
+    {
+        // Refused as busy only while another connection loads the file
+        // under a rollback journal (RollbackJournalLoad): this one reads
+        // under that journal meanwhile and follows the file back into WAL
+        // mode when the load ends.
+        QSqlQuery q(db);
+        if (!q.exec(u"PRAGMA journal_mode=WAL"_s) && q.lastError().nativeErrorCode() != u"5"_s)
+            return Refusal::database(q.lastError().text());
+    }
     if (Status s = runPragma(db, u"PRAGMA synchronous=NORMAL"_s); !s)
         return s.refusal();
     // Posting and the reports read a month of lines at a time: a page cache
@@ -245,6 +254,65 @@ Status Transaction::commit()
         return Refusal::database(text);
     }
     return {};
+}
+
+ScopedPragma::ScopedPragma(QSqlDatabase db, const QString& name, const QString& value)
+    : m_db(std::move(db))
+    , m_name(name)
+{
+    if (dialectOf(m_db) != Dialect::Sqlite)
+        return;
+    QSqlQuery q(m_db);
+    if (!q.exec(u"PRAGMA "_s + m_name) || !q.next())
+        return;
+    const QString before = q.value(0).toString();
+    q.finish();
+    if (q.exec(u"PRAGMA %1=%2"_s.arg(m_name, value)))
+        m_before = before;
+}
+
+ScopedPragma::~ScopedPragma()
+{
+    if (m_before.isEmpty())
+        return;
+    QSqlQuery q(m_db);
+    q.exec(u"PRAGMA %1=%2"_s.arg(m_name, m_before));
+}
+
+RollbackJournalLoad::RollbackJournalLoad(QSqlDatabase db)
+    : m_db(std::move(db))
+{
+    if (dialectOf(m_db) != Dialect::Sqlite || Transaction::isOpen(m_db))
+        return;
+    // Leaving WAL mode needs the file to itself: SQLite refuses it at once
+    // (database is locked) while another connection has the file open.
+    QSqlQuery q(m_db);
+    m_switched = q.exec(u"PRAGMA journal_mode=DELETE"_s) && q.next()
+        && q.value(0).toString().compare(u"delete"_s, Qt::CaseInsensitive) == 0;
+}
+
+RollbackJournalLoad::~RollbackJournalLoad()
+{
+    [[maybe_unused]] const Status back = end();
+}
+
+Status RollbackJournalLoad::end()
+{
+    if (!m_switched)
+        return {};
+    m_switched = false;
+    // A reader of another connection holding the file a moment makes
+    // SQLite refuse the switch at once instead of waiting: tried again for
+    // as long as the busy timeout.
+    QDeadlineTimer deadline(30000);
+    for (;;) {
+        QSqlQuery q(m_db);
+        if (q.exec(u"PRAGMA journal_mode=WAL"_s))
+            return {};
+        if (q.lastError().nativeErrorCode() != u"5"_s || deadline.hasExpired())
+            return Refusal::database(q.lastError().text());
+        QThread::msleep(20);
+    }
 }
 
 void Transaction::rollback()

@@ -70,6 +70,56 @@ private:
     bool m_done = false;
 };
 
+// A load much larger than the books it goes into, on a SQLite file that
+// no other connection has open, is written under a rollback journal instead
+// of the write-ahead log: the pages it appends to the file are not
+// journaled, so that the load is written once instead of into the log and
+// again into the file at the checkpoint. Made before the load's transaction
+// begins and ended after it commits or rolls back; the file is in WAL mode
+// again after end() (or the destructor), whatever became of the load.
+//
+// The switch is refused while another connection has the file open, and
+// the load then goes through the log as any other unit (switched() is
+// false). A connection opened during the load reads the books as they were
+// before it (waiting out the busy timeout once the load holds the file's
+// write lock) and follows the file back into WAL mode when the load ends.
+// Should the program stop in the middle, the next connection to open the
+// file rolls the load back from its journal. Nothing happens on PostgreSQL
+// or inside a unit already open.
+class RollbackJournalLoad {
+public:
+    explicit RollbackJournalLoad(QSqlDatabase db);
+    ~RollbackJournalLoad();
+    RollbackJournalLoad(const RollbackJournalLoad&) = delete;
+    RollbackJournalLoad& operator=(const RollbackJournalLoad&) = delete;
+
+    bool switched() const { return m_switched; }
+    // Back to WAL mode: refused only when another connection kept the file
+    // busy past the busy timeout; the books are sound either way, and the
+    // next connection to open them turns them back to WAL mode.
+    Status end();
+
+private:
+    QSqlDatabase m_db;
+    bool m_switched = false;
+};
+
+// A pragma of a SQLite connection set for a scope, given its value back
+// at the scope's end (for a bulk load's own settings). Nothing on
+// PostgreSQL.
+class ScopedPragma {
+public:
+    ScopedPragma(QSqlDatabase db, const QString& name, const QString& value);
+    ~ScopedPragma();
+    ScopedPragma(const ScopedPragma&) = delete;
+    ScopedPragma& operator=(const ScopedPragma&) = delete;
+
+private:
+    QSqlDatabase m_db;
+    QString m_name;
+    QString m_before; // empty when nothing was set
+};
+
 // Writes a unit keeps until its end. Rules queue what must be written last
 // in a unit (the months whose vouchers changed, the audit trail's entries)
 // and the outermost guard runs `beforeCommit` of every hook, by `order`,

@@ -430,6 +430,11 @@ Status dropIndexes(const QSqlDatabase& db, const QStringList& names)
 
 Status createIndexes(const QSqlDatabase& db, const QStringList& names)
 {
+    // SQLite's sorter writes out sorted runs as large as the page cache:
+    // with a small cache a second thread sorts each run while the table is
+    // read, and the sort holds a few megabytes instead of a cache's worth.
+    ScopedPragma threads(db, u"threads"_s, u"2"_s);
+    ScopedPragma cache(db, u"cache_size"_s, u"-8192"_s);
     for (const IndexDef& index : indexes()) {
         if (!names.contains(index.name))
             continue;

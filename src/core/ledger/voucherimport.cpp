@@ -174,6 +174,20 @@ Result<ImportResult> Importer::run(bool write)
     const qint64 checkedLines = m_result.lines;
     m_result = {};
     m_sequences.clear();
+    // A load as large as the books already there builds the lines' indexes
+    // once, after it, instead of row by row (lines reach those keyed by
+    // account in no order), all of them so that they keep their order.
+    // (Keeping those the lines reach in order up during the load was
+    // measured slower: their pages then compete with the load's for the
+    // cache.) On SQLite such a load is written under a rollback journal
+    // when no other connection has the books open.
+    auto existing = sql::scalar(m_db, u"select count(*) from fincd"_s);
+    if (!existing)
+        return existing.refusal();
+    const bool largeLoad = checkedLines >= existing->toLongLong();
+    std::optional<RollbackJournalLoad> journal;
+    if (largeLoad)
+        journal.emplace(m_db);
     Transaction tx(m_db);
     if (!tx.started())
         return tx.started().refusal();
@@ -192,18 +206,18 @@ Result<ImportResult> Importer::run(bool write)
     m_trail = std::make_unique<audit::Appender>(m_db, m_comp);
     if (Status s = m_trail->begin(); !s)
         return s.refusal();
-    // A load as large as the books already there builds the lines' indexes
-    // once, after it, instead of row by row (lines reach those keyed by
-    // account in no order), all of them so that they keep their order.
     const QStringList lineIndexes = bulkLoadIndexes(u"fincd"_s);
-    auto existing = sql::scalar(m_db, u"select count(*) from fincd"_s);
-    if (!existing)
-        return existing.refusal();
-    const bool deferIndexes = checkedLines >= existing->toLongLong();
-    if (deferIndexes) {
+    if (largeLoad) {
         if (Status s = dropIndexes(m_db, lineIndexes); !s)
             return s.refusal();
     }
+    if (m_comp.size() > kTextLength || m_user.size() > kTextLength)
+        return Refusal::database(u"The company or user code is longer than %1 characters."_s.arg(kTextLength));
+    // Every text written has passed the import's own checks of length
+    // (the file's texts) or comes from the books, where it passed them
+    // when it was stored: SQLite's checks of each column's length are left
+    // out of the load.
+    ScopedPragma checked(m_db, u"ignore_check_constraints"_s, u"1"_s);
     if (Status s = pass(true); !s)
         return s.refusal();
     if (m_result.refusedRows > 0) {
@@ -216,18 +230,24 @@ Result<ImportResult> Importer::run(bool write)
         return s.refusal();
     if (Status s = m_trail->finish(); !s)
         return s.refusal();
-    if (deferIndexes) {
+    if (largeLoad) {
         if (Status s = createIndexes(m_db, lineIndexes); !s)
             return s.refusal();
     }
     if (Status s = tx.commit(); !s)
         return s.refusal();
+    if (journal) {
+        // Committed: a file left under the rollback journal (another
+        // connection kept it busy) is sound, and returns to WAL mode when
+        // the next connection opens it.
+        [[maybe_unused]] const Status back = journal->end();
+    }
     // On PostgreSQL a load as large as the books leaves the new lines
     // without statistics and unmarked in the visibility map, so that
     // posting would read every line's row beside its covering index until
     // autovacuum comes by: the lines are vacuumed once now. The rows are
     // committed by then; a vacuum that fails leaves them as they are.
-    if (deferIndexes && dialectOf(m_db) == Dialect::Postgres && !Transaction::isOpen(m_db)) {
+    if (largeLoad && dialectOf(m_db) == Dialect::Postgres && !Transaction::isOpen(m_db)) {
         [[maybe_unused]] const auto vacuumed = sql::execute(m_db, u"vacuum (analyze) fincd"_s);
     }
     if (m_progress)

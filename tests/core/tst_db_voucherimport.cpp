@@ -250,6 +250,8 @@ void TestVoucherImport::lastRowRefusedByTheDatabaseLeavesNothing()
     // the next import.
     if (dialectOf(db) == Dialect::Sqlite)
         QCOMPARE(sql::scalar(db, u"select count(*) from sqlite_master where name = 'ix_fincd_acc_dat'"_s)->toInt(), 1);
+    else
+        QCOMPARE(sql::scalar(db, u"select count(*) from pg_indexes where indexname = 'ix_fincd_acc_dat'"_s)->toInt(), 1);
     auto next = import(db, "A,2024/05/17,轉帳傳票,NT,,1101,,5,,,,\nA,,,,,1102,,,5,,,\n");
     QVERIFY(next && next->refusals.isEmpty());
     QCOMPARE(count(db, u"fincd"_s), 2);

@@ -417,8 +417,6 @@ Status ensureZipcodeSchema(const QSqlDatabase& db)
 
 Status dropIndexes(const QSqlDatabase& db, const QStringList& names)
 {
-    if (dialectOf(db) != Dialect::Sqlite)
-        return {};
     for (const IndexDef& index : indexes()) {
         if (index.unique || !names.contains(index.name))
             continue;
@@ -435,6 +433,12 @@ Status createIndexes(const QSqlDatabase& db, const QStringList& names)
     // read, and the sort holds a few megabytes instead of a cache's worth.
     ScopedPragma threads(db, u"threads"_s, u"2"_s);
     ScopedPragma cache(db, u"cache_size"_s, u"-8192"_s);
+    // PostgreSQL sorts an index's keys in memory up to this size; for the
+    // unit that builds them only.
+    if (dialectOf(db) == Dialect::Postgres && Transaction::isOpen(db)) {
+        if (Status s = sql::execute(db, u"set local maintenance_work_mem = '256MB'"_s); !s)
+            return s;
+    }
     for (const IndexDef& index : indexes()) {
         if (!names.contains(index.name))
             continue;

@@ -59,12 +59,12 @@ QString schemaDigest();
 // The same for the postal-code database.
 Status ensureZipcodeSchema(const QSqlDatabase& db);
 
-// A bulk load on SQLite keeps indexes whose keys the new rows would reach
-// in no order out of its way: dropped before the rows are written and built
-// once after, in the same transaction, since building an index once is
-// quicker than keeping it up row by row. Unique indexes are never dropped.
-// On PostgreSQL nothing is dropped (that would lock the table against every
-// other user) and COPY keeps the indexes up well.
+// A bulk load keeps indexes whose keys the new rows would reach in no
+// order out of its way: dropped before the rows are written and built once
+// after, in the same transaction, since building an index once is quicker
+// than keeping it up row by row. Unique indexes are never dropped. On
+// PostgreSQL the drop locks the table against every other user until the
+// load commits: only for a load as large as the books.
 Status dropIndexes(const QSqlDatabase& db, const QStringList& names);
 // Makes the named indexes again (those missing), in the order of the
 // schema.

@@ -177,10 +177,11 @@ Result<ImportResult> Importer::run(bool write)
     // A load as large as the books already there builds the lines' indexes
     // once, after it, instead of row by row (lines reach those keyed by
     // account in no order), all of them so that they keep their order.
-    // (Keeping those the lines reach in order up during the load was
-    // measured slower: their pages then compete with the load's for the
-    // cache.) On SQLite such a load is written under a rollback journal
-    // when no other connection has the books open.
+    // Keeping up during the load those that the lines reach in order was
+    // measured slower on both kinds. On SQLite such a load is written under
+    // a rollback journal when no other connection has the books open; on
+    // PostgreSQL dropping the indexes keeps other users out of the lines
+    // until it commits.
     auto existing = sql::scalar(m_db, u"select count(*) from fincd"_s);
     if (!existing)
         return existing.refusal();

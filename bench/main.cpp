@@ -326,6 +326,8 @@ int main(int argc, char** argv)
     const double importSeconds = clock.nsecsElapsed() / 1e9;
     const double importCpu = cpuSeconds() - g_cpuBefore;
     figure(u"import"_s, importSeconds, imported.lines);
+    // Before the later steps (the journal for ledger above all) raise it.
+    out << u"peak memory after the import "_s << peakMegabytes() << u" MB"_s << Qt::endl;
     csv.close();
     QFile::remove(csvName);
 

@@ -89,6 +89,9 @@ void TestAudit::voucherChangesWriteOneEntryEach()
         QCOMPARE(e.key, number);
         QCOMPARE(e.user, u"admin"_s);
         QCOMPARE(e.program, u"C201"_s);
+        // The local time of the change, to the millisecond.
+        const QDateTime at = QDateTime::fromString(e.time, u"yyyy/MM/dd HH:mm:ss.zzz"_s);
+        QVERIFY2(at.isValid() && qAbs(at.secsTo(QDateTime::currentDateTime())) < 600, qPrintable(e.time));
     }
     QVERIFY(list[0].before.isEmpty());
     const QJsonObject added = object(list[0].after);

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <cstdio>
 #include <vector>
 
 namespace korvessa::audit {
@@ -62,9 +63,17 @@ QHash<QString, Actor>& actors()
     return list;
 }
 
+// "yyyy/MM/dd HH:mm:ss.zzz" of the local clock, written without parsing a
+// format each time.
 QString now()
 {
-    return QDateTime::currentDateTime().toString(u"yyyy/MM/dd HH:mm:ss.zzz"_s);
+    const QDateTime at = QDateTime::currentDateTime();
+    const QDate d = at.date();
+    const QTime t = at.time();
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d.%03d", d.year(), d.month(), d.day(),
+        t.hour(), t.minute(), t.second(), t.msec());
+    return QString::fromLatin1(text, n);
 }
 
 // Appends `text` as UTF-8 (as the database stores it) without a temporary.

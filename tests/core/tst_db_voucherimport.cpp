@@ -48,6 +48,7 @@ private Q_SLOTS:
     void lastRowRefusedByTheDatabaseLeavesNothing();
     void largeLoadJournal_data();
     void largeLoadJournal();
+    void largeLoadBesideAnotherWriter();
 };
 
 void TestVoucherImport::validFile()
@@ -336,6 +337,31 @@ void TestVoucherImport::largeLoadJournal()
     auto next = import(db, "A,2024/06/17,轉帳傳票,NT,,1101,,5,,,,\nA,,,,,1102,,,5,,,\n");
     QVERIFY(next && next->refusals.isEmpty());
     QCOMPARE(count(db, u"fincd"_s), lines + 2);
+}
+
+// Another user's unit that wrote lines and is still open (on PostgreSQL
+// voucher entry's save then waits for the trail's lock, which the import
+// holds): the load neither waits for it nor drops the lines' indexes.
+void TestVoucherImport::largeLoadBesideAnotherWriter()
+{
+    KORVESSA_TEST_DATABASE(t);
+    const QSqlDatabase db = t->books();
+    if (dialectOf(db) != Dialect::Postgres)
+        QSKIP("on SQLite a second writer waits at the start of its unit");
+    QSqlDatabase other = t->connectAgain(u"other writer"_s);
+    QVERIFY(other.transaction());
+    QVERIFY(sql::execute(other, u"insert into fincd (comp, find_no, find_sn) values ('其他', 'X', 1)"_s));
+    auto result = import(db, "A,2024/05/17,轉帳傳票,NT,,1101,,5,,,,\nA,,,,,1102,,,5,,,\n");
+    QVERIFY2(result && result->refusals.isEmpty(), qPrintable(result ? result->refusals.join(u'\n') : result.refusal().text));
+    QCOMPARE(count(db, u"fincd"_s), 2);
+    QCOMPARE(sql::scalar(db, u"select count(*) from pg_indexes where indexname = 'ix_fincd_acc_dat'"_s)->toInt(), 1);
+    QVERIFY(other.rollback());
+    other = {};
+    closeDatabase(u"other writer"_s);
+    // Alone again, the next large load takes the table.
+    auto next = import(db, "B,2024/05/18,轉帳傳票,NT,,1101,,5,,,,\nB,,,,,1102,,,5,,,\n");
+    QVERIFY(next && next->refusals.isEmpty());
+    QCOMPARE(count(db, u"fincd"_s), 4);
 }
 
 QTEST_GUILESS_MAIN(TestVoucherImport)

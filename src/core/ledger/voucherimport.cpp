@@ -104,6 +104,7 @@ private:
 
     Status pass(bool writing);
     void refuse(qint64 row, const QString& text);
+    Result<bool> takeLinesForLoad(bool largeLoad);
     Status startGroup(const QByteArrayView* v, qint64 row, bool refused);
     void addLine(const QByteArrayView* v, qint64 row);
     Status finishGroup(bool writing);
@@ -208,7 +209,11 @@ Result<ImportResult> Importer::run(bool write)
     if (Status s = m_trail->begin(); !s)
         return s.refusal();
     const QStringList lineIndexes = bulkLoadIndexes(u"fincd"_s);
-    if (largeLoad) {
+    auto dropped = takeLinesForLoad(largeLoad);
+    if (!dropped)
+        return dropped.refusal();
+    const bool rebuild = *dropped;
+    if (rebuild) {
         if (Status s = dropIndexes(m_db, lineIndexes); !s)
             return s.refusal();
     }
@@ -231,7 +236,7 @@ Result<ImportResult> Importer::run(bool write)
         return s.refusal();
     if (Status s = m_trail->finish(); !s)
         return s.refusal();
-    if (largeLoad) {
+    if (rebuild) {
         if (Status s = createIndexes(m_db, lineIndexes); !s)
             return s.refusal();
     }
@@ -248,12 +253,34 @@ Result<ImportResult> Importer::run(bool write)
     // posting would read every line's row beside its covering index until
     // autovacuum comes by: the lines are vacuumed once now. The rows are
     // committed by then; a vacuum that fails leaves them as they are.
-    if (largeLoad && dialectOf(m_db) == Dialect::Postgres && !Transaction::isOpen(m_db)) {
+    if (rebuild && dialectOf(m_db) == Dialect::Postgres && !Transaction::isOpen(m_db)) {
         [[maybe_unused]] const auto vacuumed = sql::execute(m_db, u"vacuum (analyze) fincd"_s);
     }
     if (m_progress)
         m_progress(m_total, m_total);
     return m_result;
+}
+
+// Whether the lines' indexes are dropped for the load. On PostgreSQL the
+// drop needs the lines to itself, and other units that wrote lines may be
+// waiting for a lock this one already holds (voucher entry's save waits
+// for the trail at its end): the table is taken without waiting, after
+// every other lock of the import, and when another unit holds it the load
+// keeps the indexes up as it goes.
+Result<bool> Importer::takeLinesForLoad(bool largeLoad)
+{
+    if (!largeLoad || dialectOf(m_db) != Dialect::Postgres)
+        return largeLoad;
+    if (Status s = sql::execute(m_db, u"savepoint lines_for_load"_s); !s)
+        return s.refusal();
+    if (sql::execute(m_db, u"lock table fincd in access exclusive mode nowait"_s)) {
+        if (Status s = sql::execute(m_db, u"release savepoint lines_for_load"_s); !s)
+            return s.refusal();
+        return true;
+    }
+    if (Status s = sql::execute(m_db, u"rollback to savepoint lines_for_load"_s); !s)
+        return s.refusal();
+    return false;
 }
 
 void Importer::refuse(qint64 row, const QString& text)

@@ -118,6 +118,31 @@ private Q_SLOTS:
         QFETCH(double, value);
         QFETCH(QString, text);
         QCOMPARE(numberText(value), text);
+        QCOMPARE(numberOf(text), text.toDouble());
+    }
+
+    // Stored numbers read back, the written form and what else a column may hold.
+    void numbersRead_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<double>("value");
+        QTest::newRow("whole") << QVariant(u"12500"_s) << 12500.0;
+        QTest::newRow("negative fraction") << QVariant(u"-300.25"_s) << -300.25;
+        QTest::newRow("blanks around") << QVariant(u" 42 "_s) << 42.0;
+        QTest::newRow("exponent") << QVariant(u"1e3"_s) << 1000.0;
+        QTest::newRow("plus sign") << QVariant(u"+7"_s) << 7.0;
+        QTest::newRow("minus alone") << QVariant(u"-"_s) << 0.0;
+        QTest::newRow("two points") << QVariant(u"1.2.3"_s) << 0.0;
+        QTest::newRow("text") << QVariant(u"上期結轉"_s) << 0.0;
+        QTest::newRow("empty") << QVariant(u""_s) << 0.0;
+        QTest::newRow("null") << QVariant() << 0.0;
+        QTest::newRow("a number") << QVariant(2.5) << 2.5;
+    }
+    void numbersRead()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(double, value);
+        QCOMPARE(numberOf(stored), value);
     }
 
     // Both tables from the fixture for 2024/01..2024/03; the rows of other

@@ -82,12 +82,22 @@ Result<QList<QVariantMap>> SqlRowStream::next(int count)
     }
     QList<QVariantMap> rows;
     rows.reserve(std::max(count, 0));
+    // Two records take turns holding the row and the one after it: the next
+    // row's values go into the fields of the row before, instead of into a
+    // new record a row.
+    QSqlRecord record;
     while (rows.size() < count && m_ahead) {
-        const QSqlRecord record = std::move(*m_ahead);
-        m_ahead.reset();
-        if (m_query->next())
-            m_ahead = m_query->record();
-        else {
+        std::swap(record, *m_ahead);
+        if (m_query->next()) {
+            QSqlRecord& ahead = *m_ahead;
+            if (ahead.count() != record.count()) {
+                ahead = m_query->record();
+            } else {
+                for (int i = 0; i < ahead.count(); ++i)
+                    ahead.setValue(i, m_query->value(i));
+            }
+        } else {
+            m_ahead.reset();
             m_atEnd = true;
             m_query.reset();
         }

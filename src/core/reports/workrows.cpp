@@ -4,6 +4,7 @@
 #include "core/db/database.h"
 #include "core/db/locks.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace korvessa::reports {
@@ -58,6 +59,25 @@ QString numberText(qint64 value) { return QString::number(value); }
 
 double numberOf(const QVariant& text)
 {
+    if (text.metaType().id() == QMetaType::QString) {
+        // The stored form (digits, a point, a leading minus) is read
+        // straight from its characters: a long report reads several a row.
+        const QString& s = *static_cast<const QString*>(text.constData());
+        char buffer[40];
+        const qsizetype n = s.size();
+        bool plain = n > 0 && n < qsizetype(sizeof buffer);
+        for (qsizetype i = 0; plain && i < n; ++i) {
+            const char16_t c = s.at(i).unicode();
+            plain = (c >= u'0' && c <= u'9') || c == u'.' || (c == u'-' && i == 0);
+            buffer[i] = char(c);
+        }
+        double value = 0;
+        if (plain) {
+            const auto [end, error] = std::from_chars(buffer, buffer + n, value);
+            if (error == std::errc() && end == buffer + n)
+                return value;
+        }
+    }
     bool ok = false;
     const double value = text.toString().trimmed().toDouble(&ok);
     return ok ? value : 0.0;

@@ -167,16 +167,28 @@ void TestLedgers::accountsByCode_data()
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
     QTest::addColumn<QStringList>("accounts"); // P01|P03|P04
+    QTest::addColumn<QString>("fromDate");
+    QTest::addColumn<QString>("toDate");
+    const QString feb1 = u"2024/02/01"_s;
+    const QString feb28 = u"2024/02/28"_s;
 
     // 1101001's lines carry two names; it is one account, brought forward once.
     QTest::newRow("4-digit bounds take their 7-digit accounts")
-        << u"1101"_s << u"1101"_s << QStringList { u"1101|0|0"_s, u"1101001|300|0"_s };
+        << u"1101"_s << u"1101"_s << QStringList { u"1101|0|0"_s, u"1101001|300|0"_s } << feb1 << feb28;
     QTest::newRow("7-digit upper bound") << u""_s << u"1101001"_s
-                                         << QStringList { u"1101|0|0"_s, u"1101001|300|0"_s };
+                                         << QStringList { u"1101|0|0"_s, u"1101001|300|0"_s } << feb1 << feb28;
     QTest::newRow("from a 7-digit account") << u"1101001"_s << u"1102"_s
-                                            << QStringList { u"1101001|300|0"_s, u"1102|0|300"_s };
+                                            << QStringList { u"1101001|300|0"_s, u"1102|0|300"_s } << feb1 << feb28;
     QTest::newRow("all") << u""_s << u""_s
-                         << QStringList { u"1101|0|0"_s, u"1101001|300|0"_s, u"1102|0|300"_s, u"1103|0|0"_s };
+                         << QStringList { u"1101|0|0"_s, u"1101001|300|0"_s, u"1102|0|300"_s, u"1103|0|0"_s } << feb1
+                         << feb28;
+    QTest::newRow("blank from-date brings nothing")
+        << u""_s << u""_s << QStringList { u"1101|0|0"_s, u"1101001|0|0"_s, u"1102|0|0"_s, u"1103|0|0"_s }
+        << u"    /  /  "_s << feb28;
+    // 1101 and 1103 have lines after the to-date only.
+    QTest::newRow("accounts without lines up to the to-date")
+        << u""_s << u""_s << QStringList { u"1101001|100|0"_s, u"1102|0|100"_s } << u"2024/01/06"_s
+        << u"2024/01/31"_s;
 }
 
 void TestLedgers::accountsByCode()
@@ -184,6 +196,8 @@ void TestLedgers::accountsByCode()
     QFETCH(QString, from);
     QFETCH(QString, to);
     QFETCH(QStringList, accounts);
+    QFETCH(QString, fromDate);
+    QFETCH(QString, toDate);
     KORVESSA_TEST_DATABASE(t);
     const QSqlDatabase db = t->books();
     QVERIFY(save(db, u"2024/01/05"_s, { { u"1101001"_s, 100, 0 }, { u"1102"_s, 0, 100 } }).startsWith(u'F'));
@@ -194,7 +208,7 @@ void TestLedgers::accountsByCode()
     t->exec(u"update fincd set find_name = '舊名' where find_acc = '1101001' and find_dat = '2024/01/05'"_s);
     t->exec(u"update fincd set find_name = '新名' where find_acc = '1101001' and find_dat = '2024/02/04'"_s);
 
-    QVERIFY(ledger::compute(db, ledger::Kind::Subsidiary, kSeed, u"admin"_s, { u"2024/02/01"_s, u"2024/02/28"_s, from, to, {} }));
+    QVERIFY(ledger::compute(db, ledger::Kind::Subsidiary, kSeed, u"admin"_s, { fromDate, toDate, from, to, {} }));
     QCOMPARE(report1Accounts(db, ledger::Kind::Subsidiary), accounts);
     const auto rows = ledgerRows(db, ledger::Kind::Subsidiary);
     QStringList firsts;

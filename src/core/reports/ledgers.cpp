@@ -65,50 +65,83 @@ Result<Counts> compute(const QSqlDatabase& db, Kind k, const QString& comp, cons
     SqlParams ownerValues = { { u":oc"_s, owner.comp }, { u":ou"_s, owner.user }, { u":ot"_s, owner.type } };
 
     // SQLite's planner, without statistics, cannot tell an account range
-    // from a date range: the subsidiary ledger names the account index where
-    // it is the way, for the sums always (they read it alone, in its order),
-    // for the lines when the accounts are bounded on both sides.
-    const bool sqlite = dialectOf(db) == Dialect::Sqlite && k == Kind::Subsidiary;
-    const QString byAccount = u"fincd indexed by ix_fincd_acc_dat"_s;
-    const QString sumsTable = sqlite ? byAccount : u"fincd"_s;
-    const QString linesTable = sqlite && !filter.accountFrom.trimmed().isEmpty() && !filter.accountTo.trimmed().isEmpty()
-        ? byAccount
+    // from a date range: the subsidiary ledger's lines name the account index
+    // when the accounts are bounded on both sides.
+    const QString linesTable = dialectOf(db) == Dialect::Sqlite && k == Kind::Subsidiary
+            && !filter.accountFrom.trimmed().isEmpty() && !filter.accountTo.trimmed().isEmpty()
+        ? u"fincd indexed by ix_fincd_acc_dat"_s
         : u"fincd"_s;
 
     // report1: the accounts with lines up to the to-date and what their
     // lines before the from-date add up to. Nothing lies before a blank
-    // from-date. The sums read the account index alone, in its order; the
-    // names of the lines are looked up only for an account the chart lacks.
-    SqlParams accountParams = ownerValues + shared;
-    QString name = u"''"_s;
-    if (k == Kind::Subsidiary) {
-        QString lineName = u"n.comp = :comp3 and n.find_acc = g.k"_s;
-        accountParams.append({ u":comp2"_s, comp });
-        accountParams.append({ u":comp3"_s, comp });
-        if (!isBlankDate(filter.to)) {
-            lineName += u" and n.find_dat <= :to3"_s;
-            accountParams.append({ u":to3"_s, filter.to });
-        }
-        if (!filter.department.isEmpty()) {
-            lineName += u" and n.find_dep = :dep3"_s;
-            accountParams.append({ u":dep3"_s, filter.department });
-        }
-        name = u"coalesce((select max(a.acct_CN) from acct a where a.comp = :comp2 and a.acct_4 = g.k),"
-               u" (select max(n.find_name) from fincd n where "_s
-            + lineName + u"), '')"_s;
-    }
-    const QString accounts = u"insert into report1 (comp, account, type, P01, P02, P03, P04)"
-                             u" select :oc, :ou, :ot, g.k, "_s
-        + name + u", "_s + numberSql(u"g.bd"_s) + u", "_s + numberSql(u"g.bc"_s)
-        + u" from (select "_s + group
-        + u" as k,"
-          u" sum(case when find_dat < :bf1 then coalesce(find_tdec, 0) else 0 end) as bd,"
-          u" sum(case when find_dat < :bf2 then coalesce(find_tcre, 0) else 0 end) as bc"
-          u" from "_s
-        + sumsTable + u" where "_s + where + u" group by "_s + group + u") g"_s;
+    // from-date.
+    SqlParams accountParams = ownerValues;
+    int bound = 0;
+    const auto bind = [&accountParams, &bound](const QVariant& value) -> QString {
+        const QString name = u":v%1"_s.arg(++bound);
+        accountParams.append({ name, value });
+        return name;
+    };
     const QString bf = fromBlank ? QString(u""_s) : filter.from;
-    accountParams.append({ u":bf1"_s, bf });
-    accountParams.append({ u":bf2"_s, bf });
+    QString accounts;
+    if (k == Kind::Subsidiary) {
+        // The accounts are found one after the other in the account index
+        // (the next code after each), and each one's sums and first line
+        // are ranges of it: the lines after the from-date are not read.
+        const QString lower = filter.accountFrom.trimmed();
+        QString upper = filter.accountTo.trimmed();
+        if (upper.size() == 4)
+            upper += u"999"_s;
+        const auto ofAccount = [&](const QString& account, bool upTo) -> QString {
+            QString text = u"comp = "_s + bind(comp) + u" and find_acc = "_s + account;
+            if (upTo && !isBlankDate(filter.to))
+                text += u" and find_dat <= "_s + bind(filter.to);
+            if (!filter.department.isEmpty())
+                text += u" and find_dep = "_s + bind(filter.department);
+            return text;
+        };
+        const auto nextCode = [&](const QString& after) -> QString {
+            QString text = u"(select min(find_acc) from fincd where comp = "_s + bind(comp);
+            if (!after.isEmpty())
+                text += u" and find_acc > "_s + after;
+            else if (!lower.isEmpty())
+                text += u" and find_acc >= "_s + bind(lower);
+            if (!upper.isEmpty())
+                text += u" and find_acc <= "_s + bind(upper);
+            return text + u')';
+        };
+        // The name of an account the chart lacks is that of its lines.
+        const QString name = u"coalesce((select max(a.acct_CN) from acct a where a.comp = "_s + bind(comp)
+            + u" and a.acct_4 = g.k), (select max(find_name) from fincd where "_s + ofAccount(u"g.k"_s, true)
+            + u"), '')"_s;
+        // Each sum is one range of the index; the grouping (one row an
+        // account) makes it an aggregate that is reckoned once however often
+        // the number's text names it.
+        const auto before = [&](const QString& column) -> QString {
+            return u"max(coalesce((select sum(coalesce("_s + column + u", 0)) from fincd where "_s
+                + ofAccount(u"c.k"_s, false) + u" and find_dat < "_s + bind(bf) + u"), 0))"_s;
+        };
+        accounts = u"with recursive c (k) as (select "_s + nextCode({}) + u" union all select "_s + nextCode(u"c.k"_s)
+            + u" from c where c.k is not null)"
+              u" insert into report1 (comp, account, type, P01, P02, P03, P04)"
+              u" select :oc, :ou, :ot, g.k, "_s
+            + name + u", "_s + numberSql(u"g.bd"_s) + u", "_s + numberSql(u"g.bc"_s) + u" from (select c.k as k, "_s
+            + before(u"find_tdec"_s) + u" as bd, "_s + before(u"find_tcre"_s)
+            + u" as bc from c where c.k is not null and exists (select 1 from fincd where "_s + ofAccount(u"c.k"_s, true)
+            + u") group by c.k) g"_s;
+    } else {
+        accountParams += shared;
+        accounts = u"insert into report1 (comp, account, type, P01, P02, P03, P04)"
+                   u" select :oc, :ou, :ot, g.k, '', "_s
+            + numberSql(u"g.bd"_s) + u", "_s + numberSql(u"g.bc"_s) + u" from (select "_s + group
+            + u" as k,"
+              u" sum(case when find_dat < :bf1 then coalesce(find_tdec, 0) else 0 end) as bd,"
+              u" sum(case when find_dat < :bf2 then coalesce(find_tcre, 0) else 0 end) as bc"
+              u" from fincd where "_s
+            + where + u" group by "_s + group + u") g"_s;
+        accountParams.append({ u":bf1"_s, bf });
+        accountParams.append({ u":bf2"_s, bf });
+    }
 
     QString lineWhere = where;
     SqlParams lineParams = ownerValues + shared;

@@ -189,6 +189,27 @@ private Q_SLOTS:
         QCOMPARE(sql::scalar(db, u"select count(*) from store"_s)->toInt(), 1);
     }
 
+    // A bulk load drops the lines' indexes and makes them again in its own
+    // unit of work, over the pages the dropped ones freed: many megabytes of
+    // them for a large file, which the statement making an index must be
+    // able to journal.
+    void indexesMadeAgainInOneUnitOfWork()
+    {
+        KORVESSA_TEST_DATABASE(t, false);
+        const QSqlDatabase db = t->books();
+        t->exec(u"insert into fincd (comp, find_acc, find_dat, find_mon, find_no, find_sn, find_name, find_dep,"
+                u" find_tdec, find_tcre) with recursive n (i) as (select 1 union all select i + 1 from n where i < 150000)"
+                u" select '示範公司', cast(1101 + i % 97 as varchar(10)), '2024/01/01', '2024/01',"
+                u" 'F' || cast(i as varchar(10)), i % 4, '科目名稱' || cast(i as varchar(10)), '管理部', i, 0 from n"_s);
+        const QStringList names = bulkLoadIndexes(u"fincd"_s);
+        Transaction tx(db);
+        QVERIFY(tx.started());
+        QVERIFY(dropIndexes(db, names).ok());
+        const Status made = createIndexes(db, names);
+        QVERIFY2(made.ok(), qPrintable(made.refusal().text));
+        QVERIFY(tx.commit().ok());
+    }
+
     void seedingTwiceEqualsOnce()
     {
         KORVESSA_TEST_DATABASE(t, true);

@@ -12,10 +12,6 @@
 #include <algorithm>
 #include <vector>
 
-#if KORVESSA_SQLITE_HANDLE
-#include <sqlite3.h>
-#endif
-
 namespace korvessa {
 
 using namespace Qt::StringLiterals;
@@ -115,14 +111,10 @@ Status createPrivateFile(const QString& path)
 
 Result<QSqlDatabase> openSqliteFile(const QString& path, const QString& connectionName)
 {
-#if KORVESSA_SQLITE_HANDLE
-    // A statement that writes through a trigger (a bank movement and its
-    // month's sum) keeps a journal of the pages it changes, to undo itself
-    // alone; kept in memory up to 4 MB instead of 64 KB, writing one
-    // movement, which touches a dozen index pages, does not go through a
-    // temporary file. SQLite takes this only before its first connection.
-    [[maybe_unused]] static const int spill = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 4 << 20);
-#endif
+    // SQLite keeps its own threshold (64 KB) for moving a statement's
+    // journal out of memory: with a larger one, a statement whose journal
+    // outgrew it (an import making its dropped indexes again over the freed
+    // pages) failed with "database or disk is full".
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (Status s = createPrivateFile(path); !s)
         return s.refusal();

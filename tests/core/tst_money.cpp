@@ -11,6 +11,8 @@ class TestMoney : public QObject {
 private Q_SLOTS:
     void rounding_data();
     void rounding();
+    void bytesReadAsText_data();
+    void bytesReadAsText();
     void localAmounts_data();
     void localAmounts();
     void storedDoublesRoundAsTheirText();
@@ -61,6 +63,28 @@ void TestMoney::rounding()
         QCOMPARE(money::round(text, pattern).value(), expected.toDouble());
         QCOMPARE(money::format(*money::round(text, pattern), pattern), expected);
     }
+}
+
+// The import reads amounts from the file's bytes: every text, long ones
+// included, gives what the text reader gives.
+void TestMoney::bytesReadAsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("plain") << u"1234.56"_s;
+    QTest::newRow("negative") << u" -0.5 "_s;
+    QTest::newRow("eighteen digits") << u"999999999999999999"_s;
+    QTest::newRow("nineteen digits") << u"9999999999999999999"_s;
+    QTest::newRow("long with a fraction") << u"-12345678901234567890.5"_s;
+    QTest::newRow("many decimals") << u"0.0000000000000000001"_s;
+    QTest::newRow("separators") << u"1,234,567.5"_s;
+    QTest::newRow("letters") << u"12a"_s;
+}
+
+void TestMoney::bytesReadAsText()
+{
+    QFETCH(QString, text);
+    const QByteArray bytes = text.toUtf8();
+    QCOMPARE(money::number(QByteArrayView(bytes)), money::number(text));
 }
 
 void TestMoney::localAmounts_data()

@@ -325,9 +325,13 @@ std::optional<double> number(QByteArrayView text)
     for (; i < to && plain; ++i) {
         const char c = text.at(i);
         if (c >= '0' && c <= '9') {
+            // Eighteen digits always fit; a longer number takes the slow path
+            // before its digits could overflow.
+            plain = ++count <= 18;
+            if (!plain)
+                break;
             digits = digits * 10 + (c - '0');
             scale += point ? 1 : 0;
-            plain = ++count <= 18;
         } else if (c == '.' && !point) {
             point = true;
         } else {

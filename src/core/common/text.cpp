@@ -1,5 +1,9 @@
 #include "core/common/text.h"
 
+#include <QStringEncoder>
+
+#include <charconv>
+
 namespace korvessa::text {
 
 namespace {
@@ -75,6 +79,52 @@ Checked checkUtf8(QByteArrayView bytes)
         ++result.characters;
     }
     return result;
+}
+// Characters of the basic plane are written here (most texts are keys,
+// numbers and dates, or Chinese without surrogates); from the first
+// surrogate on Qt's encoder writes the rest, as it did every text before.
+void appendUtf8(QByteArray& out, QStringView text)
+{
+    const qsizetype at = out.size();
+    out.resize(at + text.size() * 3);
+    auto* to = reinterpret_cast<unsigned char*>(out.data() + at);
+    const char16_t* from = text.utf16();
+    const char16_t* const end = from + text.size();
+    for (; from != end; ++from) {
+        const char16_t c = *from;
+        if (c < 0x80) {
+            *to++ = static_cast<unsigned char>(c);
+        } else if (c < 0x800) {
+            *to++ = static_cast<unsigned char>(0xc0 | (c >> 6));
+            *to++ = static_cast<unsigned char>(0x80 | (c & 0x3f));
+        } else if (QChar::isSurrogate(c)) {
+            break;
+        } else {
+            *to++ = static_cast<unsigned char>(0xe0 | (c >> 12));
+            *to++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3f));
+            *to++ = static_cast<unsigned char>(0x80 | (c & 0x3f));
+        }
+    }
+    char* written = reinterpret_cast<char*>(to);
+    if (from != end) {
+        QStringEncoder encoder(QStringEncoder::Utf8);
+        written = encoder.appendToBuffer(written, QStringView(from, end));
+    }
+    out.resize(written - out.constData());
+}
+
+void appendNumber(QByteArray& out, qint64 value)
+{
+    char buffer[24];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, written.ptr - buffer);
+}
+
+void appendNumber(QByteArray& out, double value)
+{
+    char buffer[32];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, written.ptr - buffer);
 }
 
 } // namespace korvessa::text

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
@@ -24,5 +25,13 @@ struct Checked {
 // Refuses malformed sequences, overlong forms, surrogates and code points
 // above U+10FFFF, and the control characters hasControl() refuses.
 Checked checkUtf8(QByteArrayView bytes);
+
+// Appends `text` as UTF-8 (as the database stores it) without a temporary:
+// the trail's entries and the bulk writers' rows are built this way.
+void appendUtf8(QByteArray& out, QStringView text);
+
+// Appends the shortest text of a number that reads back as the same value.
+void appendNumber(QByteArray& out, qint64 value);
+void appendNumber(QByteArray& out, double value);
 
 } // namespace korvessa::text

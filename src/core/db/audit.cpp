@@ -1,5 +1,6 @@
 #include "core/db/audit.h"
 
+#include "core/common/text.h"
 #include "core/db/batchinsert.h"
 #include "core/db/database.h"
 #include "core/db/locks.h"
@@ -76,40 +77,6 @@ QString now()
     return QString::fromLatin1(text, n);
 }
 
-// Appends `text` as UTF-8 (as the database stores it) without a temporary.
-// Characters of the basic plane are written here (most texts are keys,
-// numbers and dates, or Chinese without surrogates); from the first
-// surrogate on Qt's encoder writes the rest, as it did every text before.
-void appendUtf8(QByteArray& out, QStringView text)
-{
-    const qsizetype at = out.size();
-    out.resize(at + text.size() * 3);
-    auto* to = reinterpret_cast<unsigned char*>(out.data() + at);
-    const char16_t* from = text.utf16();
-    const char16_t* const end = from + text.size();
-    for (; from != end; ++from) {
-        const char16_t c = *from;
-        if (c < 0x80) {
-            *to++ = static_cast<unsigned char>(c);
-        } else if (c < 0x800) {
-            *to++ = static_cast<unsigned char>(0xc0 | (c >> 6));
-            *to++ = static_cast<unsigned char>(0x80 | (c & 0x3f));
-        } else if (QChar::isSurrogate(c)) {
-            break;
-        } else {
-            *to++ = static_cast<unsigned char>(0xe0 | (c >> 12));
-            *to++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3f));
-            *to++ = static_cast<unsigned char>(0x80 | (c & 0x3f));
-        }
-    }
-    char* written = reinterpret_cast<char*>(to);
-    if (from != end) {
-        QStringEncoder encoder(QStringEncoder::Utf8);
-        written = encoder.appendToBuffer(written, QStringView(from, end));
-    }
-    out.resize(written - out.constData());
-}
-
 // SHA-256 of an entry's fields, each given as its length in bytes, a colon
 // and its bytes, then the previous entry's hash. One context a thread,
 // reused entry after entry.
@@ -179,7 +146,7 @@ QByteArray hashText(QByteArrayView comp, qint64 seq, QByteArrayView time, QByteA
 QByteArray utf8(QStringView text)
 {
     QByteArray out;
-    appendUtf8(out, text);
+    text::appendUtf8(out, text);
     return out;
 }
 
@@ -362,23 +329,9 @@ void escapeInto(QByteArray& out, QStringView text)
     out.resize(at);
     out += '"';
     const qsizetype start = out.size();
-    appendUtf8(out, text);
+    text::appendUtf8(out, text);
     escapeFrom(out, start);
     out += '"';
-}
-
-void appendNumber(QByteArray& out, qint64 value)
-{
-    char buffer[24];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, written.ptr - buffer);
-}
-
-void appendNumber(QByteArray& out, double value)
-{
-    char buffer[32];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, written.ptr - buffer);
 }
 
 } // namespace
@@ -480,14 +433,14 @@ JsonWriter& JsonWriter::utf8(QByteArrayView value)
 JsonWriter& JsonWriter::integer(qint64 value)
 {
     separate();
-    appendNumber(m_out, value);
+    text::appendNumber(m_out, value);
     return *this;
 }
 
 JsonWriter& JsonWriter::real(double value)
 {
     separate();
-    appendNumber(m_out, value);
+    text::appendNumber(m_out, value);
     return *this;
 }
 
@@ -553,14 +506,14 @@ JsonObject& JsonObject::utf8(QStringView name, QByteArrayView value)
 JsonObject& JsonObject::integer(QStringView name, qint64 value)
 {
     key(name);
-    appendNumber(m_bytes, value);
+    text::appendNumber(m_bytes, value);
     return *this;
 }
 
 JsonObject& JsonObject::real(QStringView name, double value)
 {
     key(name);
-    appendNumber(m_bytes, value);
+    text::appendNumber(m_bytes, value);
     return *this;
 }
 
@@ -696,9 +649,9 @@ Status Appender::append(QStringView table, QStringView key, QByteArrayView befor
     }
     const qint64 seq = w.at.seq + 1;
     w.table.resize(0);
-    appendUtf8(w.table, table);
+    text::appendUtf8(w.table, table);
     w.key.resize(0);
-    appendUtf8(w.key, key);
+    text::appendUtf8(w.key, key);
     QByteArray hash = hashText(w.comp, seq, w.time, w.user, w.program, w.table, w.key, before, after, w.at.hash);
     w.rows.utf8(w.comp).integer(seq).utf8(w.time).utf8(w.user).utf8(w.program);
     w.rows.utf8(w.table).utf8(w.key).utf8(before).utf8(after).utf8(w.at.hash).utf8(hash);

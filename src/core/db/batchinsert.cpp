@@ -1,5 +1,6 @@
 #include "core/db/batchinsert.h"
 
+#include "core/common/text.h"
 #include "core/db/database.h"
 
 #include <QSqlDriver>
@@ -41,31 +42,6 @@ QString insertText(const QString& table, const QStringList& columns)
     return u"insert into "_s + table + u" ("_s + columns.join(u", "_s) + u") values ("_s + marks + u')';
 }
 
-// Appends `value` as UTF-8 without a temporary QByteArray.
-void appendUtf8(QByteArray& to, QStringView value)
-{
-    const qsizetype at = to.size();
-    to.resize(at + value.size() * 3);
-    QStringEncoder encoder(QStringEncoder::Utf8);
-    char* end = encoder.appendToBuffer(to.data() + at, value);
-    to.resize(end - to.constData());
-}
-
-// The text form of a number that reads back as the same double.
-void appendReal(QByteArray& to, double value)
-{
-    char buffer[32];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
-    to.append(buffer, r.ptr - buffer);
-}
-
-void appendInteger(QByteArray& to, qint64 value)
-{
-    char buffer[24];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
-    to.append(buffer, r.ptr - buffer);
-}
-
 #if KORVESSA_SQLITE_HANDLE
 // One insert prepared on the driver's sqlite3 handle; the row's values are
 // held in one buffer and bound by position without copies.
@@ -88,7 +64,7 @@ public:
     void text(QStringView value) override
     {
         const qsizetype at = m_bytes.size();
-        appendUtf8(m_bytes, value);
+        text::appendUtf8(m_bytes, value);
         m_cells.push_back({ Cell::Text, 0, 0, at, m_bytes.size() - at });
     }
     void utf8(QByteArrayView value) override
@@ -165,7 +141,7 @@ public:
     {
         separate();
         const qsizetype at = m_copy.size();
-        appendUtf8(m_copy, value);
+        text::appendUtf8(m_copy, value);
         escapeFrom(at);
     }
     void utf8(QByteArrayView value) override
@@ -178,12 +154,12 @@ public:
     void integer(qint64 value) override
     {
         separate();
-        appendInteger(m_copy, value);
+        text::appendNumber(m_copy, value);
     }
     void real(double value) override
     {
         separate();
-        appendReal(m_copy, value);
+        text::appendNumber(m_copy, value);
     }
     void null() override
     {

@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <optional>
+
 using namespace korvessa;
 using namespace korvessa::test;
 using namespace Qt::StringLiterals;
@@ -12,12 +14,29 @@ using namespace Qt::StringLiterals;
 class TestBatchInsert : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void valuesArriveAsGiven_data();
     void valuesArriveAsGiven();
+    void failureAtTheLastRowLeavesNothing_data();
     void failureAtTheLastRowLeavesNothing();
 };
 
+// Each case runs with the rows written as they come, and handed to a
+// second thread in batches.
+static void addWritingModes()
+{
+    QTest::addColumn<bool>("background");
+    QTest::newRow("as they come") << false;
+    QTest::newRow("in the background") << true;
+}
+
+void TestBatchInsert::valuesArriveAsGiven_data()
+{
+    addWritingModes();
+}
+
 void TestBatchInsert::valuesArriveAsGiven()
 {
+    QFETCH(bool, background);
     KORVESSA_TEST_DATABASE(t);
     const QSqlDatabase db = t->books();
     // What the COPY text format escapes, and what it must not touch.
@@ -26,6 +45,9 @@ void TestBatchInsert::valuesArriveAsGiven()
     const QList<double> amounts = { 0.1, 2.675, -1234567.89, 1e-7, 0 };
     {
         Transaction tx(db);
+        std::optional<BackgroundWrites> writes;
+        if (background)
+            writes.emplace(db);
         BatchInsert insert(db, u"fincd"_s, { u"comp"_s, u"find_sn"_s, u"find_pre"_s, u"find_dec"_s, u"find_obj1"_s });
         for (int i = 0; i < texts.size(); ++i) {
             const double amount = amounts.at(i % amounts.size());
@@ -51,18 +73,34 @@ void TestBatchInsert::valuesArriveAsGiven()
     }
 }
 
+void TestBatchInsert::failureAtTheLastRowLeavesNothing_data()
+{
+    addWritingModes();
+}
+
 void TestBatchInsert::failureAtTheLastRowLeavesNothing()
 {
+    QFETCH(bool, background);
     KORVESSA_TEST_DATABASE(t);
     const QSqlDatabase db = t->books();
-    // Enough rows for several batches on the server kind before the bad one.
+    // Enough rows for several batches on both kinds before the bad one, and
+    // the rows of a second table between them.
     const QString summary = u"科目摘要 with some length to fill the batches quickly"_s.left(50);
     Status outcome;
     {
         Transaction tx(db);
+        std::optional<BackgroundWrites> writes;
+        if (background)
+            writes.emplace(db);
         BatchInsert insert(db, u"fincd"_s, { u"comp"_s, u"find_no"_s, u"find_sn"_s, u"find_pre"_s });
-        for (int i = 0; i < 100000 && outcome; ++i)
+        BatchInsert headers(db, u"fincm"_s, { u"comp"_s, u"finm_no"_s });
+        for (int i = 0; i < 100000 && outcome; ++i) {
             outcome = insert.add({ u"X"_s, u"F240517001"_s, i, summary });
+            if (outcome && i % 10 == 0)
+                outcome = headers.text(u"X").text(QString::number(i)).endRow();
+        }
+        if (outcome)
+            outcome = headers.finish();
         if (outcome)
             outcome = insert.add({ u"X"_s, u"F240517001"_s, 0, QString(51, u'長') }); // past the column's 50
         if (outcome)
@@ -73,6 +111,7 @@ void TestBatchInsert::failureAtTheLastRowLeavesNothing()
     QVERIFY(!outcome);
     QCOMPARE(outcome.refusal().kind, Refusal::Kind::Database);
     QCOMPARE(sql::scalar(db, u"select count(*) from fincd"_s)->toInt(), 0);
+    QCOMPARE(sql::scalar(db, u"select count(*) from fincm"_s)->toInt(), 0);
     // The connection is usable again.
     QVERIFY(sql::execute(db, u"insert into fincd (comp, find_sn) values ('Y', 1)"_s));
 }

@@ -3,12 +3,18 @@
 #include "core/common/text.h"
 #include "core/db/database.h"
 
+#include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringEncoder>
 
 #include <charconv>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #if KORVESSA_SQLITE_HANDLE
@@ -32,6 +38,139 @@ public:
     virtual Status finish() = 0;
 };
 
+
+// The thread of a BackgroundWrites and its queue of batches. The batches
+// of all the connection's inserts run in the order they were handed over.
+// A few wait at most, so that memory stays the same whatever the rows.
+class BackgroundWrites::Worker {
+public:
+    using Job = std::function<Status()>;
+
+    Worker()
+        : m_thread([this] { loop(); })
+    {
+    }
+    ~Worker() { stop(); }
+
+    // Queues a batch, waiting while the queue is full. Once the thread has
+    // stopped the batch runs here and now.
+    Status submit(Job job)
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_stopped) {
+            lock.unlock();
+            return job();
+        }
+        m_room.wait(lock, [&] { return m_jobs.size() < kQueued || m_failure; });
+        if (m_failure)
+            return *m_failure;
+        m_jobs.push_back(std::move(job));
+        m_work.notify_one();
+        return {};
+    }
+
+    Status wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_room.wait(lock, [&] { return (m_jobs.empty() && !m_running) || m_stopped; });
+        if (m_failure)
+            return *m_failure;
+        return {};
+    }
+
+    // Drops what waits, lets the batch being written end, and ends the
+    // thread; later batches run on their caller's thread.
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopped)
+                return;
+            m_jobs.clear();
+            m_stopping = true;
+        }
+        m_work.notify_all();
+        m_thread.join();
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+        m_room.notify_all();
+    }
+
+private:
+    static constexpr size_t kQueued = 3;
+
+    void loop()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_work.wait(lock, [&] { return m_stopping || !m_jobs.empty(); });
+            if (m_stopping)
+                return;
+            Job job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            m_running = true;
+            const bool skip = m_failure.has_value();
+            lock.unlock();
+            Status done = skip ? Status() : job();
+            job = nullptr; // its buffers go here, not under the lock
+            lock.lock();
+            m_running = false;
+            if (!done && !m_failure)
+                m_failure = done.refusal();
+            m_room.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_work; // a batch waits, or the end
+    std::condition_variable m_room; // a batch was taken or stored
+    std::deque<Job> m_jobs;
+    bool m_running = false;
+    bool m_stopping = false;
+    bool m_stopped = false;
+    std::optional<Refusal> m_failure;
+    std::thread m_thread; // last: starts once the rest is ready
+};
+
+namespace {
+
+std::mutex g_workersMutex;
+QHash<QString, std::shared_ptr<BackgroundWrites::Worker>>& workers()
+{
+    static QHash<QString, std::shared_ptr<BackgroundWrites::Worker>> map;
+    return map;
+}
+
+std::shared_ptr<BackgroundWrites::Worker> workerOf(const QSqlDatabase& db)
+{
+    std::lock_guard lock(g_workersMutex);
+    return workers().value(db.connectionName());
+}
+
+} // namespace
+
+BackgroundWrites::BackgroundWrites(const QSqlDatabase& db)
+    : m_connection(db.connectionName())
+    , m_worker(std::make_shared<Worker>())
+{
+    std::lock_guard lock(g_workersMutex);
+    workers().insert(m_connection, m_worker);
+}
+
+BackgroundWrites::~BackgroundWrites()
+{
+    {
+        std::lock_guard lock(g_workersMutex);
+        workers().remove(m_connection);
+    }
+    m_worker->stop();
+}
+
+Status BackgroundWrites::wait()
+{
+    return m_worker->wait();
+}
+
 namespace {
 
 QString insertText(const QString& table, const QStringList& columns)
@@ -44,13 +183,18 @@ QString insertText(const QString& table, const QStringList& columns)
 
 #if KORVESSA_SQLITE_HANDLE
 // One insert prepared on the driver's sqlite3 handle; the row's values are
-// held in one buffer and bound by position without copies.
+// held in one buffer and bound by position without copies. With a
+// background thread the rows are gathered into batches that it binds and
+// runs.
 class SqliteBackend final : public BatchInsert::Backend {
 public:
-    SqliteBackend(sqlite3* handle, const QString& statement, int columns)
+    SqliteBackend(sqlite3* handle, const QString& statement, int columns,
+        std::shared_ptr<BackgroundWrites::Worker> worker)
         : m_handle(handle)
+        , m_columns(columns)
+        , m_worker(std::move(worker))
     {
-        m_cells.reserve(columns);
+        m_cells.reserve(m_worker ? size_t(kBatchRows) * size_t(columns) : size_t(columns));
         const QByteArray text = statement.toUtf8();
         if (sqlite3_prepare_v3(m_handle, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &m_statement,
                 nullptr)
@@ -59,7 +203,12 @@ public:
             m_statement = nullptr;
         }
     }
-    ~SqliteBackend() override { sqlite3_finalize(m_statement); }
+    ~SqliteBackend() override
+    {
+        if (m_worker)
+            [[maybe_unused]] const Status done = m_worker->wait();
+        sqlite3_finalize(m_statement);
+    }
 
     void text(QStringView value) override
     {
@@ -81,35 +230,30 @@ public:
     {
         if (!m_statement)
             return Refusal::database(m_failure);
-        for (int i = 0; i < int(m_cells.size()); ++i) {
-            const Cell& c = m_cells[i];
-            switch (c.kind) {
-            case Cell::Text:
-                sqlite3_bind_text(m_statement, i + 1, m_bytes.constData() + c.offset, int(c.length), SQLITE_STATIC);
-                break;
-            case Cell::Integer:
-                sqlite3_bind_int64(m_statement, i + 1, c.integer);
-                break;
-            case Cell::Real:
-                sqlite3_bind_double(m_statement, i + 1, c.real);
-                break;
-            case Cell::Null:
-                sqlite3_bind_null(m_statement, i + 1);
-                break;
-            }
+        if (!m_worker) {
+            Status done = run(m_handle, m_statement, m_cells, m_bytes, m_columns);
+            m_cells.clear();
+            m_bytes.resize(0);
+            return done;
         }
-        const int done = sqlite3_step(m_statement);
-        sqlite3_reset(m_statement);
-        m_cells.clear();
-        m_bytes.resize(0);
-        if (done != SQLITE_DONE)
-            return Refusal::database(QString::fromUtf8(sqlite3_errmsg(m_handle)));
+        if (++m_rows >= kBatchRows || m_bytes.size() >= kBatchBytes)
+            return handOver();
         return {};
     }
 
-    Status finish() override { return {}; }
+    Status finish() override
+    {
+        if (!m_worker)
+            return {};
+        if (Status s = handOver(); !s)
+            return s;
+        return m_worker->wait();
+    }
 
 private:
+    static constexpr int kBatchRows = 2048;
+    static constexpr qsizetype kBatchBytes = 1 << 20;
+
     struct Cell {
         enum Kind { Null, Text, Integer, Real } kind;
         qint64 integer;
@@ -117,11 +261,65 @@ private:
         qsizetype offset;
         qsizetype length;
     };
+
+    // Binds and runs the rows of `cells`, `columns` cells a row.
+    static Status run(sqlite3* handle, sqlite3_stmt* statement, const std::vector<Cell>& cells,
+        const QByteArray& bytes, int columns)
+    {
+        Status outcome;
+        for (size_t row = 0; row < cells.size(); row += size_t(columns)) {
+            for (int i = 0; i < columns; ++i) {
+                const Cell& c = cells[row + size_t(i)];
+                switch (c.kind) {
+                case Cell::Text:
+                    sqlite3_bind_text(statement, i + 1, bytes.constData() + c.offset, int(c.length), SQLITE_STATIC);
+                    break;
+                case Cell::Integer:
+                    sqlite3_bind_int64(statement, i + 1, c.integer);
+                    break;
+                case Cell::Real:
+                    sqlite3_bind_double(statement, i + 1, c.real);
+                    break;
+                case Cell::Null:
+                    sqlite3_bind_null(statement, i + 1);
+                    break;
+                }
+            }
+            const int done = sqlite3_step(statement);
+            if (done != SQLITE_DONE)
+                outcome = Refusal::database(QString::fromUtf8(sqlite3_errmsg(handle)));
+            sqlite3_reset(statement);
+            if (!outcome)
+                break;
+        }
+        // The texts bound point into `bytes`, which goes with the batch.
+        sqlite3_clear_bindings(statement);
+        return outcome;
+    }
+
+    Status handOver()
+    {
+        if (m_rows == 0)
+            return {};
+        auto batch = [handle = m_handle, statement = m_statement, cells = std::move(m_cells),
+                         bytes = std::move(m_bytes), columns = m_columns] {
+            return run(handle, statement, cells, bytes, columns);
+        };
+        m_cells = {};
+        m_cells.reserve(size_t(kBatchRows) * size_t(m_columns));
+        m_bytes = QByteArray();
+        m_rows = 0;
+        return m_worker->submit(std::move(batch));
+    }
+
     sqlite3* m_handle;
     sqlite3_stmt* m_statement = nullptr;
+    int m_columns;
+    std::shared_ptr<BackgroundWrites::Worker> m_worker;
     QString m_failure;
     std::vector<Cell> m_cells;
     QByteArray m_bytes;
+    int m_rows = 0; // gathered for the next batch
 };
 #endif
 
@@ -130,11 +328,18 @@ private:
 // transaction.
 class PostgresBackend final : public BatchInsert::Backend {
 public:
-    PostgresBackend(PGconn* connection, const QString& table, const QStringList& columns)
+    PostgresBackend(PGconn* connection, const QString& table, const QStringList& columns,
+        std::shared_ptr<BackgroundWrites::Worker> worker)
         : m_connection(connection)
         , m_statement((u"copy "_s + table + u" ("_s + columns.join(u", "_s) + u") from stdin"_s).toUtf8())
+        , m_worker(std::move(worker))
     {
         m_copy.reserve(kBatchBytes + (1 << 16));
+    }
+    ~PostgresBackend() override
+    {
+        if (m_worker)
+            [[maybe_unused]] const Status done = m_worker->wait();
     }
 
     void text(QStringView value) override
@@ -176,7 +381,14 @@ public:
         return {};
     }
 
-    Status finish() override { return send(); }
+    Status finish() override
+    {
+        if (Status s = send(); !s)
+            return s;
+        if (m_worker)
+            return m_worker->wait();
+        return {};
+    }
 
 private:
     static constexpr qsizetype kBatchBytes = 4 << 20;
@@ -223,31 +435,50 @@ private:
         }
     }
 
-    QString connectionError() const { return QString::fromUtf8(PQerrorMessage(m_connection)).trimmed(); }
+    static QString connectionError(PGconn* connection)
+    {
+        return QString::fromUtf8(PQerrorMessage(connection)).trimmed();
+    }
 
+    // One COPY of the rows gathered; a background thread runs it while
+    // the next rows are made.
     Status send()
     {
         if (m_copy.isEmpty())
             return {};
-        PGresult* started = PQexec(m_connection, m_statement.constData());
+        if (!m_worker) {
+            Status done = copy(m_connection, m_statement, m_copy);
+            m_copy.resize(0);
+            return done;
+        }
+        auto batch = [connection = m_connection, statement = m_statement, rows = std::move(m_copy)] {
+            return copy(connection, statement, rows);
+        };
+        m_copy = QByteArray();
+        m_copy.reserve(kBatchBytes + (1 << 16));
+        return m_worker->submit(std::move(batch));
+    }
+
+    static Status copy(PGconn* connection, const QByteArray& statement, const QByteArray& rows)
+    {
+        PGresult* started = PQexec(connection, statement.constData());
         const bool copying = PQresultStatus(started) == PGRES_COPY_IN;
         QString error = copying ? QString() : QString::fromUtf8(PQresultErrorMessage(started)).trimmed();
         PQclear(started);
         if (!copying)
-            return Refusal::database(error.isEmpty() ? connectionError() : error);
-        bool sent = PQputCopyData(m_connection, m_copy.constData(), int(m_copy.size())) == 1;
+            return Refusal::database(error.isEmpty() ? connectionError(connection) : error);
+        bool sent = PQputCopyData(connection, rows.constData(), int(rows.size())) == 1;
         if (!sent)
-            error = connectionError();
+            error = connectionError(connection);
         // Ended with an error message when sending failed, so that the
         // server gives up the copy.
-        if (PQputCopyEnd(m_connection, sent ? nullptr : "sending the rows failed") != 1 && error.isEmpty())
-            error = connectionError();
-        while (PGresult* result = PQgetResult(m_connection)) {
+        if (PQputCopyEnd(connection, sent ? nullptr : "sending the rows failed") != 1 && error.isEmpty())
+            error = connectionError(connection);
+        while (PGresult* result = PQgetResult(connection)) {
             if (PQresultStatus(result) != PGRES_COMMAND_OK && error.isEmpty())
                 error = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
             PQclear(result);
         }
-        m_copy.resize(0);
         if (!error.isEmpty())
             return Refusal::database(error);
         return {};
@@ -255,6 +486,7 @@ private:
 
     PGconn* m_connection;
     QByteArray m_statement;
+    std::shared_ptr<BackgroundWrites::Worker> m_worker;
     QByteArray m_copy;
     bool m_first = true;
 };
@@ -262,8 +494,10 @@ private:
 // Any other driver: one insert prepared through Qt.
 class QueryBackend final : public BatchInsert::Backend {
 public:
-    QueryBackend(const QSqlDatabase& db, const QString& statement, int columns)
+    QueryBackend(const QSqlDatabase& db, const QString& statement, int columns,
+        std::shared_ptr<BackgroundWrites::Worker> worker)
         : m_query(db)
+        , m_worker(std::move(worker))
     {
         m_values.reserve(columns);
         if (!m_query.prepare(statement))
@@ -280,6 +514,11 @@ public:
     {
         if (!m_failure.isEmpty())
             return Refusal::database(m_failure);
+        // Qt's query runs here, after what the other inserts handed over.
+        if (m_worker) {
+            if (Status s = m_worker->wait(); !s)
+                return s;
+        }
         for (qsizetype i = 0; i < m_values.size(); ++i)
             m_query.bindValue(int(i), m_values.at(i));
         m_values.clear();
@@ -291,6 +530,7 @@ public:
 
 private:
     QSqlQuery m_query;
+    std::shared_ptr<BackgroundWrites::Worker> m_worker;
     QString m_failure;
     QVariantList m_values;
 };
@@ -301,22 +541,26 @@ BatchInsert::BatchInsert(QSqlDatabase db, QString table, QStringList columns, in
     : m_table(std::move(table))
     , m_columns(std::move(columns))
 {
+    std::shared_ptr<BackgroundWrites::Worker> worker = workerOf(db);
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
     const char* type = handle.typeName();
     // libpq's PGconn is a typedef of struct pg_conn, the name Qt records.
     const bool postgres = type && (qstrcmp(type, "PGconn*") == 0 || qstrcmp(type, "pg_conn*") == 0);
     if (postgres && *static_cast<PGconn* const*>(handle.constData())) {
-        m_backend = std::make_unique<PostgresBackend>(*static_cast<PGconn* const*>(handle.constData()), m_table, m_columns);
+        m_backend = std::make_unique<PostgresBackend>(
+            *static_cast<PGconn* const*>(handle.constData()), m_table, m_columns, std::move(worker));
         return;
     }
 #if KORVESSA_SQLITE_HANDLE
     if (type && qstrcmp(type, "sqlite3*") == 0 && *static_cast<sqlite3* const*>(handle.constData())) {
         m_backend = std::make_unique<SqliteBackend>(
-            *static_cast<sqlite3* const*>(handle.constData()), insertText(m_table, m_columns), int(m_columns.size()));
+            *static_cast<sqlite3* const*>(handle.constData()), insertText(m_table, m_columns), int(m_columns.size()),
+            std::move(worker));
         return;
     }
 #endif
-    m_backend = std::make_unique<QueryBackend>(db, insertText(m_table, m_columns), int(m_columns.size()));
+    m_backend = std::make_unique<QueryBackend>(
+        db, insertText(m_table, m_columns), int(m_columns.size()), std::move(worker));
 }
 
 BatchInsert::~BatchInsert() = default;

@@ -75,4 +75,40 @@ private:
     std::optional<Refusal> m_failure;
 };
 
+// While it lives, the rows of every BatchInsert made on its connection are
+// stored by a second thread: the caller goes on reading and checking the
+// next rows while the last batch is written. For a load that is all
+// writing (an import's second pass), so that both cores work.
+//
+// The caller runs no other statement on the connection while it lives,
+// except after wait(), which returns once everything handed over is
+// stored. A failure is given back by the next endRow(), finish() or
+// wait(); the batches handed over after it are dropped. Made after the
+// unit's Transaction, so that it ends first; ending, it drops what is
+// still waiting (a unit that returns early rolls it back anyway) and
+// waits for the batch being written.
+//
+//     Transaction tx(db);
+//     BackgroundWrites background(db);
+//     BatchInsert lines(db, …);
+//     … lines.endRow() …
+//     if (Status s = lines.finish(); !s) … // waits for every batch
+//     … other statements …
+class BackgroundWrites {
+public:
+    explicit BackgroundWrites(const QSqlDatabase& db);
+    ~BackgroundWrites();
+    BackgroundWrites(const BackgroundWrites&) = delete;
+    BackgroundWrites& operator=(const BackgroundWrites&) = delete;
+
+    // Every batch handed over so far stored; the first failure.
+    Status wait();
+
+    class Worker;
+
+private:
+    QString m_connection;
+    std::shared_ptr<Worker> m_worker;
+};
+
 } // namespace korvessa

@@ -14,6 +14,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <optional>
@@ -145,6 +146,7 @@ private:
     QSet<QString> m_months; // the months of the vouchers checked
     std::unique_ptr<audit::Appender> m_trail;
     QByteArray m_json; // the voucher written, as the audit trail keeps it
+    BackgroundWrites* m_background = nullptr; // of the second pass
     std::unique_ptr<BatchInsert> m_lineWriter;
     std::unique_ptr<BatchInsert> m_headerWriter;
 };
@@ -174,6 +176,7 @@ Result<ImportResult> Importer::run(bool write)
     m_doneBefore = m_total / 2;
     const qint64 checkedLines = m_result.lines;
     m_result = {};
+    const QStringList dates = m_sequences.keys();
     m_sequences.clear();
     // A load as large as the books already there builds the lines' indexes
     // once, after it, instead of row by row (lines reach those keyed by
@@ -205,6 +208,19 @@ Result<ImportResult> Importer::run(bool write)
     m_closedThrough = *lockedThrough;
     if (Status s = bookchanges::markChanged(m_db, m_comp, m_months.values()); !s)
         return s.refusal();
+    // The first number of every day, read once under the locks, so that
+    // the second pass runs nothing on the connection but its writes.
+    for (const QString& date : dates) {
+        auto first = nextNumber(m_db, m_comp, date);
+        if (!first)
+            return first.refusal();
+        m_sequences.insert(date, first->right(3).toInt());
+    }
+    // The rows are stored by a second thread while the next ones are read
+    // and checked; ended before the transaction.
+    BackgroundWrites background(m_db);
+    m_background = &background;
+    const auto noBackground = qScopeGuard([this] { m_background = nullptr; });
     m_trail = std::make_unique<audit::Appender>(m_db, m_comp);
     if (Status s = m_trail->begin(); !s)
         return s.refusal();
@@ -594,6 +610,12 @@ Result<QString> Importer::takeNumber(const QString& date)
 {
     auto it = m_sequences.find(date);
     if (it == m_sequences.end()) {
+        // Only a day the check did not see (the file changed between the
+        // readings) asks the books here, after the writes handed over.
+        if (m_background) {
+            if (Status s = m_background->wait(); !s)
+                return s.refusal();
+        }
         auto first = nextNumber(m_db, m_comp, date);
         if (!first)
             return first.refusal();

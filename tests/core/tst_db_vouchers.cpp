@@ -88,6 +88,14 @@ void TestVouchers::numbering()
     QCOMPARE(vouchers::nextNumber(db, kSeed, u"2024/05/18"_s).value(), u"F240518001"_s);
     QCOMPARE(vouchers::nextNumber(db, u"其他公司"_s, u"2024/05/17"_s).value(), u"F240517001"_s);
     QCOMPARE(vouchers::nextNumber(db, kSeed, u"2024/13/01"_s).refusal().text, u"輸入格式錯誤"_s);
+    // A month's days at once, as the import reads them: the same sequences,
+    // nothing of other months or companies, and the number kept by a
+    // provisional (shorter) number left out.
+    t->exec(u"insert into fincm (comp, finm_no, finm_dat) values ('%1', 'F240531007', '2024/05/31'),"
+            u" ('%1', 'F240601004', '2024/06/01'), ('其他公司', 'F240520009', '2024/05/20'), ('%1', 'F2405', '')"_s
+                .arg(kSeed));
+    const QHash<QString, int> may = vouchers::nextSequences(db, kSeed, u"2024/05"_s).value();
+    QCOMPARE(may, (QHash<QString, int> { { u"F240517"_s, 3 }, { u"F240531"_s, 8 } }));
 
     t->exec(u"insert into fincm (comp, finm_no, finm_dat) values ('%1', 'F240517999', '2024/05/17')"_s.arg(kSeed));
     QCOMPARE(vouchers::nextNumber(db, kSeed, u"2024/05/17"_s).refusal().caption, u"資料錯誤"_s);

@@ -110,6 +110,7 @@ private:
     void addLine(const QByteArrayView* v, qint64 row);
     Status finishGroup(bool writing);
     Status write(const Voucher& v);
+    Status startSequence(const QString& date);
     Result<QString> takeNumber(const QString& date);
     Span keep(QByteArrayView text);
     QByteArrayView kept(Span span) const { return QByteArrayView(m_texts).sliced(span.at, span.length); }
@@ -138,8 +139,10 @@ private:
     BytesMap<AccountEntry> m_accounts;
     BytesMap<std::optional<Currency>> m_currencies;
     BytesSet m_departments;
-    BytesMap<bool> m_customers;
+    BytesSet m_customers;
+    bool m_customersRead = false;
     QHash<QString, int> m_sequences; // date → next sequence
+    QHash<QString, QHash<QString, int>> m_monthSequences; // month → nextSequences()
     QSet<QString> m_numbered; // the number prefixes of the checked vouchers
 
     QString m_closedThrough; // the month the company is closed through
@@ -208,13 +211,13 @@ Result<ImportResult> Importer::run(bool write)
     m_closedThrough = *lockedThrough;
     if (Status s = bookchanges::markChanged(m_db, m_comp, m_months.values()); !s)
         return s.refusal();
-    // The first number of every day, read once under the locks, so that
-    // the second pass runs nothing on the connection but its writes.
+    // The first number of every day, read again under the locks (a month
+    // at a time), so that the second pass runs nothing on the connection
+    // but its writes.
+    m_monthSequences.clear();
     for (const QString& date : dates) {
-        auto first = nextNumber(m_db, m_comp, date);
-        if (!first)
-            return first.refusal();
-        m_sequences.insert(date, first->right(3).toInt());
+        if (Status s = startSequence(date); !s)
+            return s.refusal();
     }
     // The rows are stored by a second thread while the next ones are read
     // and checked; ended before the transaction.
@@ -606,6 +609,24 @@ Status Importer::write(const Voucher& v)
     return m_trail->append(u"fincm", v.number, {}, m_json);
 }
 
+// The day's next sequence into m_sequences, from the highest numbers of
+// its month, read once a month.
+Status Importer::startSequence(const QString& date)
+{
+    const QString month = date.left(7);
+    auto known = m_monthSequences.find(month);
+    if (known == m_monthSequences.end()) {
+        auto next = nextSequences(m_db, m_comp, month);
+        if (!next)
+            return next.refusal();
+        known = m_monthSequences.insert(month, *next);
+    }
+    const QString prefix = numberPrefix(date);
+    m_sequences.insert(date, known->value(prefix, 1));
+    m_numbered.insert(prefix);
+    return {};
+}
+
 Result<QString> Importer::takeNumber(const QString& date)
 {
     auto it = m_sequences.find(date);
@@ -616,11 +637,9 @@ Result<QString> Importer::takeNumber(const QString& date)
             if (Status s = m_background->wait(); !s)
                 return s.refusal();
         }
-        auto first = nextNumber(m_db, m_comp, date);
-        if (!first)
-            return first.refusal();
-        it = m_sequences.insert(date, first->right(3).toInt());
-        m_numbered.insert(numberPrefix(date));
+        if (Status s = startSequence(date); !s)
+            return s.refusal();
+        it = m_sequences.find(date);
     }
     if (*it > 999)
         return Refusal::rule(u"資料錯誤"_s, u"本日傳票已達999張，請改用其他日期！"_s);
@@ -657,17 +676,19 @@ Result<const std::optional<Currency>*> Importer::currencyOf(QByteArrayView code)
     return &it->second;
 }
 
+// The counterparties' numbers are read once, at the first line that names
+// one: a query a number would cost a round trip each on the server kind.
 Result<bool> Importer::customerExists(QByteArrayView number)
 {
-    auto it = m_customers.find(view(number));
-    if (it != m_customers.end())
-        return it->second;
-    auto there = sql::exists(
-        m_db, u"select cus_no from custom where cus_no = :no"_s, { { u":no"_s, QString::fromUtf8(number) } });
-    if (!there)
-        return there.refusal();
-    m_customers.emplace(std::string(view(number)), *there);
-    return *there;
+    if (!m_customersRead) {
+        auto rows = sql::rows(m_db, u"select cus_no from custom where cus_no is not null"_s);
+        if (!rows)
+            return rows.refusal();
+        for (const QSqlRecord& r : std::as_const(*rows))
+            m_customers.insert(sql::text(r, u"cus_no"_s).toStdString());
+        m_customersRead = true;
+    }
+    return m_customers.contains(view(number));
 }
 
 } // namespace

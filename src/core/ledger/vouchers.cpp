@@ -262,6 +262,24 @@ Result<QString> nextNumber(const QSqlDatabase& db, const QString& comp, const QS
     return numberOf(date, *highest ? (*highest)->mid(7, 3).toInt() + 1 : 1);
 }
 
+Result<QHash<QString, int>> nextSequences(const QSqlDatabase& db, const QString& comp, const QString& month)
+{
+    const QString prefix = u'F' + month.mid(2, 2) + month.mid(5, 2);
+    // One range of the (comp, finm_no) index, as nextNumber() reads a day's.
+    auto rows = sql::rows(db,
+        u"select max(finm_no) as highest from fincm where comp = :comp and finm_no >= :lo and finm_no <= :hi"
+        u" and length(finm_no) = 10 group by substr(finm_no, 1, 7)"_s,
+        { { u":comp"_s, comp }, { u":lo"_s, QString(prefix + u"00000"_s) }, { u":hi"_s, QString(prefix + u"99999"_s) } });
+    if (!rows)
+        return rows.refusal();
+    QHash<QString, int> next;
+    for (const QSqlRecord& r : std::as_const(*rows)) {
+        const QString highest = sql::text(r, u"highest"_s);
+        next.insert(highest.left(7), highest.mid(7, 3).toInt() + 1);
+    }
+    return next;
+}
+
 Result<QString> numberOf(const QString& date, int sequence)
 {
     if (sequence > 999)

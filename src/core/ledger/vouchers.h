@@ -4,6 +4,7 @@
 #include "core/db/sql.h"
 
 #include <QByteArrayView>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -58,6 +59,11 @@ QString numberPrefix(const QString& date);
 // than the highest number of the date. Refused ("資料錯誤") when the date
 // already has 999 vouchers or the date is not a date.
 Result<QString> nextNumber(const QSqlDatabase& db, const QString& comp, const QString& date);
+// The next sequence of every day of a month ("yyyy/MM") that has
+// vouchers, by number prefix ("F240517" → 5 when its highest is
+// "F240517004"), read at once for writers that number many days; a day
+// that is not there starts at 1, as nextNumber() would.
+Result<QHash<QString, int>> nextSequences(const QSqlDatabase& db, const QString& comp, const QString& month);
 // The number of sequence `sequence` of the date: "F240517" + "004".
 // Refused past 999 ("本日傳票已達999張，請改用其他日期！").
 Result<QString> numberOf(const QString& date, int sequence);

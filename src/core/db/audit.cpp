@@ -373,38 +373,41 @@ void JsonWriter::separate()
     }
 }
 
-JsonWriter& JsonWriter::beginObject()
+JsonWriter& JsonWriter::open(char bracket)
 {
     separate();
-    m_out += '{';
+    m_out += bracket;
     if (m_depth < int(std::size(m_filled)))
         m_filled[m_depth] = false;
     ++m_depth;
     return *this;
+}
+
+JsonWriter& JsonWriter::close(char bracket)
+{
+    --m_depth;
+    m_out += bracket;
+    return *this;
+}
+
+JsonWriter& JsonWriter::beginObject()
+{
+    return open('{');
 }
 
 JsonWriter& JsonWriter::endObject()
 {
-    --m_depth;
-    m_out += '}';
-    return *this;
+    return close('}');
 }
 
 JsonWriter& JsonWriter::beginArray()
 {
-    separate();
-    m_out += '[';
-    if (m_depth < int(std::size(m_filled)))
-        m_filled[m_depth] = false;
-    ++m_depth;
-    return *this;
+    return open('[');
 }
 
 JsonWriter& JsonWriter::endArray()
 {
-    --m_depth;
-    m_out += ']';
-    return *this;
+    return close(']');
 }
 
 JsonWriter& JsonWriter::key(QStringView name)

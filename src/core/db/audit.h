@@ -100,6 +100,8 @@ public:
 
 private:
     void separate();
+    JsonWriter& open(char bracket);
+    JsonWriter& close(char bracket);
     QByteArray& m_out;
     // Per open object or array: whether a value was written in it.
     bool m_filled[16] = {};

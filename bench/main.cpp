@@ -270,6 +270,15 @@ int main(int argc, char** argv)
             }
         }
         db = must(u"open"_s, openDatabase(booksParams, u"bench"_s, dir));
+        // Figures taken over books already there would not be the bench's.
+        const QVariant tables = must(u"open"_s,
+            sql::scalar(db, u"select count(*) from information_schema.tables where table_schema = current_schema()"_s));
+        if (tables.toLongLong() > 0) {
+            err << "The PostgreSQL database " << booksParams.database
+                << " is not empty: give an empty one (create database …).\n";
+            err.flush();
+            return 2;
+        }
     } else {
         QFile::remove(dir + u"/bench.db"_s);
         db = must(u"open"_s, openSqliteFile(dir + u"/bench.db"_s, u"bench"_s));

@@ -39,9 +39,12 @@ void TestBatchInsert::valuesArriveAsGiven()
     QFETCH(bool, background);
     KORVESSA_TEST_DATABASE(t);
     const QSqlDatabase db = t->books();
-    // What the COPY text format escapes, and what it must not touch.
-    const QStringList texts = { u"引號 \"雙\" 與 '單'"_s, u"tab\there"_s, u"back\\slash \\N \\t"_s, u"line\nbreak\r\n"_s,
-        u"中文𠀀字"_s, QString(), u"\\"_s };
+    // What the COPY text format escapes, and what it must not touch; given
+    // three times over, so that batches written in blocks of rows and the
+    // rows after the last whole block both carry every kind of value.
+    const QStringList kinds = { u"引號 \"雙\" 與 '單'"_s, u"tab\there"_s, u"back\\slash \\N \\t"_s,
+        u"line\nbreak\r\n"_s, u"中文𠀀字"_s, QString(), u"\\"_s };
+    const QStringList texts = kinds + kinds + kinds;
     const QList<double> amounts = { 0.1, 2.675, -1234567.89, 1e-7, 0 };
     {
         Transaction tx(db);

@@ -173,12 +173,16 @@ Status BackgroundWrites::wait()
 
 namespace {
 
-QString insertText(const QString& table, const QStringList& columns)
+// An insert of `rows` rows.
+QString insertText(const QString& table, const QStringList& columns, int rows = 1)
 {
     QString marks;
     for (qsizetype c = 0; c < columns.size(); ++c)
         marks += c == 0 ? u"?"_s : u", ?"_s;
-    return u"insert into "_s + table + u" ("_s + columns.join(u", "_s) + u") values ("_s + marks + u')';
+    QString values;
+    for (int r = 0; r < rows; ++r)
+        values += (r == 0 ? u"("_s : u", ("_s) + marks + u')';
+    return u"insert into "_s + table + u" ("_s + columns.join(u", "_s) + u") values "_s + values;
 }
 
 #if KORVESSA_SQLITE_HANDLE
@@ -188,25 +192,28 @@ QString insertText(const QString& table, const QStringList& columns)
 // runs.
 class SqliteBackend final : public BatchInsert::Backend {
 public:
-    SqliteBackend(sqlite3* handle, const QString& statement, int columns,
+    SqliteBackend(sqlite3* handle, const QString& table, const QStringList& columns,
         std::shared_ptr<BackgroundWrites::Worker> worker)
         : m_handle(handle)
-        , m_columns(columns)
+        , m_columns(int(columns.size()))
         , m_worker(std::move(worker))
     {
-        m_cells.reserve(m_worker ? size_t(kBatchRows) * size_t(columns) : size_t(columns));
-        const QByteArray text = statement.toUtf8();
-        if (sqlite3_prepare_v3(m_handle, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &m_statement,
-                nullptr)
-            != SQLITE_OK) {
-            m_failure = QString::fromUtf8(sqlite3_errmsg(m_handle));
-            m_statement = nullptr;
+        m_cells.reserve(m_worker ? size_t(kBatchRows) * size_t(m_columns) : size_t(m_columns));
+        m_statement = prepare(insertText(table, columns));
+        // Batches run blocks of rows a statement: one step opens the table
+        // and its indexes once for the block instead of once a row.
+        const int variables = sqlite3_limit(m_handle, SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+        if (m_statement && m_worker && m_columns > 0 && variables >= kBlockRows * m_columns) {
+            m_block = prepare(insertText(table, columns, kBlockRows));
+            if (!m_block)
+                m_failure.clear(); // rows one by one then
         }
     }
     ~SqliteBackend() override
     {
         if (m_worker)
             [[maybe_unused]] const Status done = m_worker->wait();
+        sqlite3_finalize(m_block);
         sqlite3_finalize(m_statement);
     }
 
@@ -231,7 +238,7 @@ public:
         if (!m_statement)
             return Refusal::database(m_failure);
         if (!m_worker) {
-            Status done = run(m_handle, m_statement, m_cells, m_bytes, m_columns);
+            Status done = run(m_handle, m_statement, nullptr, m_cells, m_bytes, m_columns);
             m_cells.clear();
             m_bytes.resize(0);
             return done;
@@ -253,6 +260,21 @@ public:
 private:
     static constexpr int kBatchRows = 2048;
     static constexpr qsizetype kBatchBytes = 1 << 20;
+    static constexpr int kBlockRows = 16;
+
+    sqlite3_stmt* prepare(const QString& statement)
+    {
+        sqlite3_stmt* prepared = nullptr;
+        const QByteArray text = statement.toUtf8();
+        if (sqlite3_prepare_v3(m_handle, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &prepared,
+                nullptr)
+            != SQLITE_OK) {
+            m_failure = QString::fromUtf8(sqlite3_errmsg(m_handle));
+            sqlite3_finalize(prepared);
+            return nullptr;
+        }
+        return prepared;
+    }
 
     struct Cell {
         enum Kind { Null, Text, Integer, Real } kind;
@@ -262,38 +284,49 @@ private:
         qsizetype length;
     };
 
-    // Binds and runs the rows of `cells`, `columns` cells a row.
-    static Status run(sqlite3* handle, sqlite3_stmt* statement, const std::vector<Cell>& cells,
+    // Binds and runs the rows of `cells`, `columns` cells a row: whole
+    // blocks through `block` (kBlockRows rows a step) when there is one,
+    // the rest row by row.
+    static Status run(sqlite3* handle, sqlite3_stmt* single, sqlite3_stmt* block, const std::vector<Cell>& cells,
         const QByteArray& bytes, int columns)
     {
         Status outcome;
-        for (size_t row = 0; row < cells.size(); row += size_t(columns)) {
-            for (int i = 0; i < columns; ++i) {
-                const Cell& c = cells[row + size_t(i)];
+        const size_t rowCells = size_t(columns);
+        const size_t blockCells = rowCells * kBlockRows;
+        size_t at = 0;
+        auto step = [&](sqlite3_stmt* statement, size_t count) {
+            for (size_t i = 0; i < count; ++i) {
+                const Cell& c = cells[at + i];
+                const int index = int(i) + 1;
                 switch (c.kind) {
                 case Cell::Text:
-                    sqlite3_bind_text(statement, i + 1, bytes.constData() + c.offset, int(c.length), SQLITE_STATIC);
+                    sqlite3_bind_text(statement, index, bytes.constData() + c.offset, int(c.length), SQLITE_STATIC);
                     break;
                 case Cell::Integer:
-                    sqlite3_bind_int64(statement, i + 1, c.integer);
+                    sqlite3_bind_int64(statement, index, c.integer);
                     break;
                 case Cell::Real:
-                    sqlite3_bind_double(statement, i + 1, c.real);
+                    sqlite3_bind_double(statement, index, c.real);
                     break;
                 case Cell::Null:
-                    sqlite3_bind_null(statement, i + 1);
+                    sqlite3_bind_null(statement, index);
                     break;
                 }
             }
+            at += count;
             const int done = sqlite3_step(statement);
             if (done != SQLITE_DONE)
                 outcome = Refusal::database(QString::fromUtf8(sqlite3_errmsg(handle)));
             sqlite3_reset(statement);
-            if (!outcome)
-                break;
-        }
+        };
+        while (block && outcome && cells.size() - at >= blockCells)
+            step(block, blockCells);
+        while (outcome && at < cells.size())
+            step(single, rowCells);
         // The texts bound point into `bytes`, which goes with the batch.
-        sqlite3_clear_bindings(statement);
+        if (block)
+            sqlite3_clear_bindings(block);
+        sqlite3_clear_bindings(single);
         return outcome;
     }
 
@@ -301,9 +334,9 @@ private:
     {
         if (m_rows == 0)
             return {};
-        auto batch = [handle = m_handle, statement = m_statement, cells = std::move(m_cells),
+        auto batch = [handle = m_handle, single = m_statement, block = m_block, cells = std::move(m_cells),
                          bytes = std::move(m_bytes), columns = m_columns] {
-            return run(handle, statement, cells, bytes, columns);
+            return run(handle, single, block, cells, bytes, columns);
         };
         m_cells = {};
         m_cells.reserve(size_t(kBatchRows) * size_t(m_columns));
@@ -313,7 +346,8 @@ private:
     }
 
     sqlite3* m_handle;
-    sqlite3_stmt* m_statement = nullptr;
+    sqlite3_stmt* m_statement = nullptr; // one row
+    sqlite3_stmt* m_block = nullptr; // kBlockRows rows, for batches
     int m_columns;
     std::shared_ptr<BackgroundWrites::Worker> m_worker;
     QString m_failure;
@@ -554,8 +588,7 @@ BatchInsert::BatchInsert(QSqlDatabase db, QString table, QStringList columns, in
 #if KORVESSA_SQLITE_HANDLE
     if (type && qstrcmp(type, "sqlite3*") == 0 && *static_cast<sqlite3* const*>(handle.constData())) {
         m_backend = std::make_unique<SqliteBackend>(
-            *static_cast<sqlite3* const*>(handle.constData()), insertText(m_table, m_columns), int(m_columns.size()),
-            std::move(worker));
+            *static_cast<sqlite3* const*>(handle.constData()), m_table, m_columns, std::move(worker));
         return;
     }
 #endif

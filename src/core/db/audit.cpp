@@ -295,42 +295,10 @@ void escapeInto(QByteArray& out, QByteArrayView utf8)
 
 void escapeInto(QByteArray& out, QStringView text)
 {
-    // Most texts (keys, numbers, dates, names) need no escape and hold no
-    // surrogate: written here in one pass, quotes included.
-    const qsizetype at = out.size();
-    out.resize(at + text.size() * 3 + 2);
-    auto* to = reinterpret_cast<unsigned char*>(out.data() + at);
-    *to++ = '"';
-    const char16_t* from = text.utf16();
-    const char16_t* const end = from + text.size();
-    for (; from != end; ++from) {
-        const char16_t c = *from;
-        if (c < 0x80) {
-            if (needsEscape(static_cast<unsigned char>(c)))
-                break;
-            *to++ = static_cast<unsigned char>(c);
-        } else if (c < 0x800) {
-            *to++ = static_cast<unsigned char>(0xc0 | (c >> 6));
-            *to++ = static_cast<unsigned char>(0x80 | (c & 0x3f));
-        } else if (QChar::isSurrogate(c)) {
-            break;
-        } else {
-            *to++ = static_cast<unsigned char>(0xe0 | (c >> 12));
-            *to++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3f));
-            *to++ = static_cast<unsigned char>(0x80 | (c & 0x3f));
-        }
-    }
-    if (from == end) {
-        *to++ = '"';
-        out.resize(reinterpret_cast<char*>(to) - out.constData());
-        return;
-    }
-    // An escape or a surrogate: the whole text again, the long way.
-    out.resize(at);
     out += '"';
-    const qsizetype start = out.size();
+    const qsizetype at = out.size();
     text::appendUtf8(out, text);
-    escapeFrom(out, start);
+    escapeFrom(out, at);
     out += '"';
 }
 

@@ -38,7 +38,6 @@ public:
     virtual Status finish() = 0;
 };
 
-
 // The thread of a BackgroundWrites and its queue of batches. The batches
 // of all the connection's inserts run in the order they were handed over.
 // A few wait at most, so that memory stays the same whatever the rows.
@@ -243,7 +242,7 @@ public:
             m_bytes.resize(0);
             return done;
         }
-        if (++m_rows >= kBatchRows || m_bytes.size() >= kBatchBytes)
+        if (m_cells.size() >= size_t(kBatchRows) * size_t(m_columns) || m_bytes.size() >= kBatchBytes)
             return handOver();
         return {};
     }
@@ -332,7 +331,7 @@ private:
 
     Status handOver()
     {
-        if (m_rows == 0)
+        if (m_cells.empty())
             return {};
         auto batch = [handle = m_handle, single = m_statement, block = m_block, cells = std::move(m_cells),
                          bytes = std::move(m_bytes), columns = m_columns] {
@@ -341,7 +340,6 @@ private:
         m_cells = {};
         m_cells.reserve(size_t(kBatchRows) * size_t(m_columns));
         m_bytes = QByteArray();
-        m_rows = 0;
         return m_worker->submit(std::move(batch));
     }
 
@@ -352,8 +350,7 @@ private:
     std::shared_ptr<BackgroundWrites::Worker> m_worker;
     QString m_failure;
     std::vector<Cell> m_cells;
-    QByteArray m_bytes;
-    int m_rows = 0; // gathered for the next batch
+    QByteArray m_bytes; // the texts of the rows gathered
 };
 #endif
 

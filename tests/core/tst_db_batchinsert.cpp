@@ -1,3 +1,4 @@
+#include "core/common/text.h"
 #include "core/db/batchinsert.h"
 #include "core/db/database.h"
 #include "core/db/sql.h"
@@ -54,10 +55,16 @@ void TestBatchInsert::valuesArriveAsGiven()
         BatchInsert insert(db, u"fincd"_s, { u"comp"_s, u"find_sn"_s, u"find_pre"_s, u"find_dec"_s, u"find_obj1"_s });
         for (int i = 0; i < texts.size(); ++i) {
             const double amount = amounts.at(i % amounts.size());
-            if (i % 2 == 0)
+            if (i % 3 == 0) {
                 QVERIFY(insert.add({ u"X"_s, i, texts.at(i), amount, QVariant() }));
-            else
+            } else if (i % 3 == 1) {
                 QVERIFY(insert.text(u"X").integer(i).text(texts.at(i)).real(amount).null().endRow());
+            } else {
+                // Numbers given as their text, and a whole number as a double.
+                QByteArray spelled(" ");
+                text::appendNumber(spelled, amount);
+                QVERIFY(insert.text(u"X").real(i).text(texts.at(i)).utf8(spelled).null().endRow());
+            }
         }
         QVERIFY(insert.finish());
         QCOMPARE(insert.written(), qint64(texts.size()));

@@ -9,7 +9,11 @@
 #include <QSqlQuery>
 #include <QStringEncoder>
 
+#include <bit>
 #include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -354,18 +358,26 @@ private:
 };
 #endif
 
-// Rows gathered as COPY text and sent with one COPY … FROM STDIN a few
-// megabytes at a time, on the driver's connection and so in its
-// transaction.
+// Rows gathered for COPY … FROM STDIN and sent a few megabytes at a time,
+// on the driver's connection and so in its transaction. A load on a second
+// thread (BackgroundWrites) sends them in COPY's binary format when every
+// column is a text, a whole number or a floating-point number, which the
+// server reads without scanning every byte for separators and escapes;
+// otherwise, and for the small inserts of everyday saves, as COPY text.
 class PostgresBackend final : public BatchInsert::Backend {
 public:
     PostgresBackend(PGconn* connection, const QString& table, const QStringList& columns,
         std::shared_ptr<BackgroundWrites::Worker> worker)
         : m_connection(connection)
-        , m_statement((u"copy "_s + table + u" ("_s + columns.join(u", "_s) + u") from stdin"_s).toUtf8())
         , m_worker(std::move(worker))
     {
-        m_copy.reserve(kBatchBytes + (1 << 16));
+        if (m_worker)
+            m_types = binaryTypes(table, columns);
+        QByteArray statement = (u"copy "_s + table + u" ("_s + columns.join(u", "_s) + u") from stdin"_s).toUtf8();
+        if (!m_types.empty())
+            statement += " with (format binary)";
+        m_statement = statement;
+        startBuffer();
     }
     ~PostgresBackend() override
     {
@@ -375,6 +387,16 @@ public:
 
     void text(QStringView value) override
     {
+        if (binary()) {
+            const Binary kind = currentKind();
+            const qsizetype at = startField();
+            if (kind == Binary::Text)
+                text::appendUtf8(m_copy, value);
+            else
+                appendSpelled(kind, value.toUtf8());
+            endField(at);
+            return;
+        }
         separate();
         const qsizetype at = m_copy.size();
         text::appendUtf8(m_copy, value);
@@ -382,6 +404,16 @@ public:
     }
     void utf8(QByteArrayView value) override
     {
+        if (binary()) {
+            const Binary kind = currentKind();
+            const qsizetype at = startField();
+            if (kind == Binary::Text)
+                m_copy.append(value);
+            else
+                appendSpelled(kind, value);
+            endField(at);
+            return;
+        }
         separate();
         const qsizetype at = m_copy.size();
         m_copy.append(value);
@@ -389,24 +421,61 @@ public:
     }
     void integer(qint64 value) override
     {
+        if (binary()) {
+            const Binary kind = currentKind();
+            const qsizetype at = startField();
+            if (kind == Binary::Text)
+                text::appendNumber(m_copy, value);
+            else if (isFloat(kind))
+                appendFloat(kind, double(value));
+            else
+                appendWhole(kind, value);
+            endField(at);
+            return;
+        }
         separate();
         text::appendNumber(m_copy, value);
     }
     void real(double value) override
     {
+        if (binary()) {
+            const Binary kind = currentKind();
+            const qsizetype at = startField();
+            if (kind == Binary::Text)
+                text::appendNumber(m_copy, value);
+            else if (isFloat(kind))
+                appendFloat(kind, value);
+            else if (value != std::trunc(value) || std::abs(value) > 9.0e18)
+                refuse(value); // a whole number column takes 12, never 12.5
+            else
+                appendWhole(kind, qint64(value));
+            endField(at);
+            return;
+        }
         separate();
         text::appendNumber(m_copy, value);
     }
     void null() override
     {
+        if (binary()) {
+            if (m_first)
+                startRow();
+            ++m_column;
+            appendBig(m_copy, qint32(-1));
+            return;
+        }
         separate();
         m_copy.append("\\N", 2);
     }
 
     Status endRow() override
     {
-        m_copy.append('\n');
+        if (!m_failure.isEmpty())
+            return Refusal::database(m_failure);
+        if (!binary())
+            m_copy.append('\n');
         m_first = true;
+        ++m_rows;
         if (m_copy.size() >= kBatchBytes)
             return send();
         return {};
@@ -414,6 +483,8 @@ public:
 
     Status finish() override
     {
+        if (!m_failure.isEmpty())
+            return Refusal::database(m_failure);
         if (Status s = send(); !s)
             return s;
         if (m_worker)
@@ -423,6 +494,181 @@ public:
 
 private:
     static constexpr qsizetype kBatchBytes = 4 << 20;
+
+    // The binary format's kinds of column this writer encodes.
+    enum class Binary : char { Text, Int2, Int4, Int8, Float4, Float8 };
+
+    bool binary() const { return !m_types.empty(); }
+
+    // The columns' kinds as the server has them, or none when one of them
+    // is of another type (numeric amounts, dates, …) or the table is not
+    // found. Read before any batch of the load is handed over.
+    std::vector<Binary> binaryTypes(const QString& table, const QStringList& columns)
+    {
+        if (Status s = m_worker->wait(); !s)
+            return {};
+        const QByteArray name = table.toUtf8();
+        const char* values[] = { name.constData() };
+        PGresult* result = PQexecParams(m_connection,
+            "select lower(attname), atttypid::integer from pg_attribute "
+            "where attrelid = to_regclass($1) and attnum > 0 and not attisdropped",
+            1, nullptr, values, nullptr, nullptr, 0);
+        QHash<QString, Binary> kinds;
+        if (PQresultStatus(result) == PGRES_TUPLES_OK) {
+            for (int row = 0; row < PQntuples(result); ++row) {
+                const int oid = std::atoi(PQgetvalue(result, row, 1));
+                std::optional<Binary> kind;
+                switch (oid) {
+                case 25: // text
+                case 1042: // bpchar
+                case 1043: // varchar
+                    kind = Binary::Text;
+                    break;
+                case 21:
+                    kind = Binary::Int2;
+                    break;
+                case 23:
+                    kind = Binary::Int4;
+                    break;
+                case 20:
+                    kind = Binary::Int8;
+                    break;
+                case 700:
+                    kind = Binary::Float4;
+                    break;
+                case 701:
+                    kind = Binary::Float8;
+                    break;
+                default:
+                    break;
+                }
+                if (kind)
+                    kinds.insert(QString::fromUtf8(PQgetvalue(result, row, 0)), *kind);
+            }
+        }
+        PQclear(result);
+        std::vector<Binary> types;
+        types.reserve(size_t(columns.size()));
+        for (const QString& column : columns) {
+            const auto it = kinds.constFind(column.toLower());
+            if (it == kinds.constEnd())
+                return {};
+            types.push_back(*it);
+        }
+        return types;
+    }
+
+    template <typename T>
+    static void appendBig(QByteArray& out, T value)
+    {
+        using U = std::make_unsigned_t<T>;
+        const U bits = U(value);
+        char bytes[sizeof(T)];
+        for (size_t i = 0; i < sizeof(T); ++i)
+            bytes[i] = char((bits >> (8 * (sizeof(T) - 1 - i))) & 0xff);
+        out.append(bytes, sizeof(T));
+    }
+
+    // A new buffer starts with the binary format's signature, flags and
+    // header extension.
+    void startBuffer()
+    {
+        m_copy.reserve(kBatchBytes + (1 << 16));
+        if (binary()) {
+            static constexpr char kSignature[] = "PGCOPY\n\377\r\n";
+            m_copy.append(kSignature, 11);
+            appendBig(m_copy, qint32(0));
+            appendBig(m_copy, qint32(0));
+        }
+    }
+
+    void startRow()
+    {
+        appendBig(m_copy, qint16(m_types.size()));
+        m_first = false;
+        m_column = 0;
+    }
+
+    // A field's bytes follow its length, filled in by endField().
+    qsizetype startField()
+    {
+        if (m_first)
+            startRow();
+        appendBig(m_copy, qint32(0));
+        return m_copy.size();
+    }
+
+    void endField(qsizetype at)
+    {
+        ++m_column;
+        const quint32 length = quint32(m_copy.size() - at);
+        char* size = m_copy.data() + at - 4;
+        for (int i = 0; i < 4; ++i)
+            size[i] = char((length >> (8 * (3 - i))) & 0xff);
+    }
+
+    Binary currentKind() const
+    {
+        return size_t(m_column) < m_types.size() ? m_types[size_t(m_column)] : Binary::Text;
+    }
+
+    static bool isFloat(Binary kind) { return kind == Binary::Float4 || kind == Binary::Float8; }
+
+    void appendFloat(Binary kind, double value)
+    {
+        if (kind == Binary::Float4)
+            appendBig(m_copy, std::bit_cast<quint32>(float(value)));
+        else
+            appendBig(m_copy, std::bit_cast<quint64>(value));
+    }
+
+    void appendWhole(Binary kind, qint64 value)
+    {
+        if (kind == Binary::Int2) {
+            if (value < std::numeric_limits<qint16>::min() || value > std::numeric_limits<qint16>::max())
+                return refuse(double(value));
+            appendBig(m_copy, qint16(value));
+        } else if (kind == Binary::Int4) {
+            if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max())
+                return refuse(double(value));
+            appendBig(m_copy, qint32(value));
+        } else {
+            appendBig(m_copy, value);
+        }
+    }
+
+    // A number given as its text, as the server would read it.
+    void appendSpelled(Binary kind, QByteArrayView given)
+    {
+        const QByteArray value = given.toByteArray().trimmed();
+        const char* first = value.constData();
+        const char* last = first + value.size();
+        if (isFloat(kind)) {
+            double number = 0;
+            const auto [end, error] = std::from_chars(first, last, number);
+            if (value.isEmpty() || error != std::errc() || end != last)
+                return refuse(value);
+            return appendFloat(kind, number);
+        }
+        qint64 number = 0;
+        const auto [end, error] = std::from_chars(first, last, number);
+        if (value.isEmpty() || error != std::errc() || end != last)
+            return refuse(value);
+        appendWhole(kind, number);
+    }
+
+    void refuse(double value)
+    {
+        QByteArray text;
+        text::appendNumber(text, value);
+        refuse(text);
+    }
+
+    void refuse(const QByteArray& value)
+    {
+        if (m_failure.isEmpty())
+            m_failure = u"「%1」不是這個欄位能存的數字。"_s.arg(QString::fromUtf8(value));
+    }
 
     void separate()
     {
@@ -475,18 +721,22 @@ private:
     // the next rows are made.
     Status send()
     {
-        if (m_copy.isEmpty())
+        if (m_rows == 0)
             return {};
+        if (binary())
+            appendBig(m_copy, qint16(-1));
+        m_rows = 0;
         if (!m_worker) {
             Status done = copy(m_connection, m_statement, m_copy);
             m_copy.resize(0);
+            startBuffer();
             return done;
         }
         auto batch = [connection = m_connection, statement = m_statement, rows = std::move(m_copy)] {
             return copy(connection, statement, rows);
         };
         m_copy = QByteArray();
-        m_copy.reserve(kBatchBytes + (1 << 16));
+        startBuffer();
         return m_worker->submit(std::move(batch));
     }
 
@@ -520,6 +770,10 @@ private:
     std::shared_ptr<BackgroundWrites::Worker> m_worker;
     QByteArray m_copy;
     bool m_first = true;
+    qsizetype m_rows = 0; // rows in m_copy
+    std::vector<Binary> m_types; // the binary format's kinds, or empty for text
+    qsizetype m_column = 0; // of the row being built, binary format
+    QString m_failure;
 };
 
 // Any other driver: one insert prepared through Qt.

@@ -1,5 +1,6 @@
 #include "core/db/audit.h"
 #include "core/db/database.h"
+#include "core/db/pgpipeline.h"
 #include "core/db/seed.h"
 #include "core/db/sql.h"
 #include "core/ledger/periods.h"
@@ -64,6 +65,7 @@ private Q_SLOTS:
     void tamperingIsFoundAtTheEntry();
     void listFilters();
     void concurrentWritersExtendOneChain();
+    void pipelinedStatements();
 };
 
 // Save, change and delete: one entry each, naming the actor, with the
@@ -295,6 +297,53 @@ void TestAudit::concurrentWritersExtendOneChain()
     auto checked = audit::verify(t->books(), kSeed);
     QVERIFY(checked);
     QVERIFY2(checked->intact(), qPrintable(checked->fault));
+}
+
+// Statements sent to PostgreSQL together come back together: the rows as
+// text (a null apart from an empty text) and the rows changed. A statement
+// the server refuses gives its message and those after it do not run; the
+// connection goes on serving Qt's queries, even with one of them not read
+// to its end before.
+void TestAudit::pipelinedStatements()
+{
+    KORVESSA_TEST_DATABASE(t);
+    QSqlDatabase db = t->books();
+    if (dialectOf(db) != Dialect::Postgres) {
+        QVERIFY(!pg::connection(db));
+        QVERIFY(!pg::pipeline(db, { { "select 1", {} } }));
+        return;
+    }
+    QVERIFY(pg::connection(db));
+    t->exec(u"create temporary table piped (t text)"_s);
+    QSqlQuery unread(db);
+    unread.setForwardOnly(true);
+    QVERIFY(unread.exec(u"select generate_series(1, 1000)"_s));
+    QVERIFY(unread.next());
+
+    auto done = pg::pipeline(db,
+        { { "insert into piped (t) values ($1::text), ($2::text), ($3::text)", { "稽核", "", QByteArray() } },
+            { "select t from piped order by t nulls first", {} } });
+    QVERIFY2(done, done ? "" : qPrintable(done.refusal().text));
+    QCOMPARE(done->size(), 2);
+    QCOMPARE(done->at(0).affected, 3);
+    const QList<QList<QByteArray>> rows = done->at(1).rows;
+    QCOMPARE(rows.size(), 3);
+    QVERIFY(rows[0][0].isNull());
+    QVERIFY(!rows[1][0].isNull());
+    QVERIFY(rows[1][0].isEmpty());
+    QCOMPARE(QString::fromUtf8(rows[2][0]), u"稽核"_s);
+
+    auto refused = pg::pipeline(db,
+        { { "insert into piped (t) values ($1::text)", { "before" } }, { "select 1 / $1::integer", { "0" } },
+            { "insert into piped (t) values ($1::text)", { "after" } } });
+    QVERIFY(!refused);
+    QVERIFY2(refused.refusal().text.contains(u"division by zero"_s), qPrintable(refused.refusal().text));
+    const auto after = sql::scalar(db, u"select count(*) from piped where t = :t"_s, { { u":t"_s, u"after"_s } });
+    QVERIFY2(after, after ? "" : qPrintable(after.refusal().text));
+    QCOMPARE(after->toInt(), 0);
+    auto again = pg::pipeline(db, { { "select count(*) from piped", {} } });
+    QVERIFY(again);
+    QCOMPARE(again->at(0).rows, QList<QList<QByteArray>>({ { "3" } }));
 }
 
 QTEST_GUILESS_MAIN(TestAudit)

@@ -14,6 +14,8 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <atomic>
+
 using namespace korvessa;
 using namespace korvessa::test;
 using namespace Qt::StringLiterals;
@@ -51,6 +53,20 @@ QList<audit::Entry> entries(const QSqlDatabase& db)
     return list ? *list : QList<audit::Entry>();
 }
 
+// Refuses the next commit after the trail was written, as a failure at the
+// very end of a unit would.
+std::atomic<bool> g_refuseNextCommit { false };
+const bool g_refusingHook = [] {
+    addUnitHook({ kAuditTrailHook + 1,
+        [](const QSqlDatabase&) -> Status {
+            if (g_refuseNextCommit.exchange(false))
+                return Refusal::database(u"refused after the trail"_s);
+            return {};
+        },
+        [](const QSqlDatabase&) {} });
+    return true;
+}();
+
 } // namespace
 
 class TestAudit : public QObject {
@@ -65,6 +81,10 @@ private Q_SLOTS:
     void tamperingIsFoundAtTheEntry();
     void listFilters();
     void concurrentWritersExtendOneChain();
+    void connectionsTakingTurnsExtendOneChain_data();
+    void connectionsTakingTurnsExtendOneChain();
+    void rolledBackAfterTheTrailLeavesTheChainWhole_data();
+    void rolledBackAfterTheTrailLeavesTheChainWhole();
     void pipelinedStatements();
 };
 
@@ -295,6 +315,97 @@ void TestAudit::concurrentWritersExtendOneChain()
     for (int i = 0; i < list.size(); ++i)
         QCOMPARE(list[i].seq, qint64(i + 1));
     auto checked = audit::verify(t->books(), kSeed);
+    QVERIFY(checked);
+    QVERIFY2(checked->intact(), qPrintable(checked->fault));
+}
+
+// Two users saving by turns into one company on their own connections:
+// each finds the chain moved on by the other since its own last unit and
+// continues it where it really ends, every entry once. Keys with a tab, a
+// backslash and a line break are stored as they were hashed, and an empty
+// before or after is stored as an empty text.
+void TestAudit::connectionsTakingTurnsExtendOneChain_data()
+{
+    QTest::addColumn<int>("perUnit");
+    QTest::newRow("one entry a unit") << 1;
+    QTest::newRow("a few entries a unit") << 3;
+    QTest::newRow("more entries than one insert takes") << 40;
+}
+
+void TestAudit::connectionsTakingTurnsExtendOneChain()
+{
+    QFETCH(int, perUnit);
+    KORVESSA_TEST_DATABASE(t);
+    const QString otherName = u"other user"_s;
+    const auto closeOther = qScopeGuard([&] { closeDatabase(otherName); });
+    const QSqlDatabase users[2] = { t->books(), t->connectAgain(otherName) };
+    QStringList keys;
+    for (int unit = 0; unit < 6; ++unit) {
+        const QSqlDatabase& db = users[unit % 2];
+        Transaction tx(db);
+        for (int e = 0; e < perUnit; ++e) {
+            const QString key = u"單 %1\\t\t%2\n"_s.arg(unit).arg(e);
+            const QByteArray row = "{\"n\":\"乙\\t" + QByteArray::number(e) + "\"}";
+            QVERIFY(audit::record(db, kSeed, u"fincm"_s, key, e % 2 ? row : QByteArray(), e % 2 ? QByteArray() : row));
+            keys << key;
+        }
+        QVERIFY(tx.commit());
+    }
+    const QList<audit::Entry> list = entries(t->books());
+    QCOMPARE(list.size(), keys.size());
+    for (int i = 0; i < list.size(); ++i) {
+        QCOMPARE(list[i].seq, qint64(i + 1));
+        QCOMPARE(list[i].key, keys[i]);
+    }
+    auto checked = audit::verify(t->books(), kSeed);
+    QVERIFY(checked);
+    QVERIFY2(checked->intact(), qPrintable(checked->fault));
+    QCOMPARE(checked->entries, keys.size());
+    const auto nulls = sql::scalar(t->books(),
+        u"select count(*) from audit_trail where aud_before is null or aud_after is null or aud_prev is null"_s);
+    QVERIFY(nulls);
+    QCOMPARE(nulls->toInt(), 0);
+}
+
+void TestAudit::rolledBackAfterTheTrailLeavesTheChainWhole_data()
+{
+    QTest::addColumn<bool>("streamed");
+    QTest::newRow("commit refused after the trail") << false;
+    QTest::newRow("streamed entries rolled back") << true;
+}
+
+// A unit whose entries were written and then rolled back leaves the
+// connection's last idea of the chain's end wrong: the next unit continues
+// the chain where it really ends.
+void TestAudit::rolledBackAfterTheTrailLeavesTheChainWhole()
+{
+    QFETCH(bool, streamed);
+    KORVESSA_TEST_DATABASE(t);
+    QSqlDatabase db = t->books();
+    vouchers::Voucher first = voucher(u"2024/05/06"_s, 100);
+    QCOMPARE(saved(db, first), u"F240506001"_s);
+    {
+        Transaction tx(db);
+        if (streamed) {
+            audit::Appender trail(db, kSeed);
+            QVERIFY(trail.begin());
+            QVERIFY(trail.append(u"fincm", u"F240506098", {}, "{}"));
+            QVERIFY(trail.finish());
+            tx.rollback();
+        } else {
+            QVERIFY(audit::record(db, kSeed, u"fincm"_s, u"F240506099"_s, {}, "{}"));
+            g_refuseNextCommit = true;
+            QVERIFY(!tx.commit());
+        }
+    }
+    QVERIFY(!g_refuseNextCommit);
+    vouchers::Voucher second = voucher(u"2024/05/06"_s, 200);
+    QCOMPARE(saved(db, second), u"F240506002"_s);
+    const QList<audit::Entry> list = entries(db);
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list[1].seq, qint64(2));
+    QCOMPARE(list[1].key, u"F240506002"_s);
+    auto checked = audit::verify(db, kSeed);
     QVERIFY(checked);
     QVERIFY2(checked->intact(), qPrintable(checked->fault));
 }

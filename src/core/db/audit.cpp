@@ -4,6 +4,7 @@
 #include "core/db/batchinsert.h"
 #include "core/db/database.h"
 #include "core/db/locks.h"
+#include "core/db/pgpipeline.h"
 #include "core/db/sql.h"
 
 #include <QDate>
@@ -157,31 +158,209 @@ QByteArray hashText(QStringView comp, qint64 seq, QStringView time, QStringView 
         previous);
 }
 
+// Per connection, the end each company's chain had when a unit of the
+// connection last left it. Only a guess: other connections append after
+// it, and a unit rolled back after its entries were written takes them
+// away again (its rollback forgets the connection's ends). On PostgreSQL
+// a unit writes its few entries from the guess with an insert that the
+// database carries out only while the chain still ends there.
+QHash<QString, QHash<QString, ChainEnd>>& guessedEnds()
+{
+    thread_local QHash<QString, QHash<QString, ChainEnd>> ends;
+    return ends;
+}
+
+// Up to this many entries of a company go to PostgreSQL in one insert;
+// more go by COPY.
+constexpr size_t kInsertedEntries = 32;
+
+// The bytes of a stored text: empty rather than null, as the COPY
+// stores an empty value.
+QByteArray storedText(QByteArrayView bytes)
+{
+    return bytes.isEmpty() ? QByteArray("", 0) : bytes.toByteArray();
+}
+
+// "seq:hash" of a chain end, "0:" for an empty chain.
+QByteArray endKey(const ChainEnd& end)
+{
+    return QByteArray::number(end.seq) + ':' + end.hash;
+}
+
+// The company's "audit" key lock (lockKey's, taken by the same hashes).
+pg::Statement lockStatement(const QString& comp)
+{
+    const auto [scope, key] = lockKeyHashes(u"audit", { comp });
+    return { "select pg_advisory_xact_lock($1::integer, $2::integer)",
+        { QByteArray::number(scope), QByteArray::number(key) } };
+}
+
+pg::Statement lastEntryStatement(const QString& comp)
+{
+    return { "select aud_seq, aud_hash from audit_trail where comp = $1::text order by aud_seq desc limit 1",
+        { utf8(comp) } };
+}
+
+ChainEnd endOf(const pg::Outcome& last)
+{
+    ChainEnd end;
+    if (!last.rows.isEmpty()) {
+        end.seq = last.rows.first().value(0).toLongLong();
+        end.hash = last.rows.first().value(1);
+    }
+    return end;
+}
+
+// An insert of the company's entries continuing the chain from `from`,
+// which adds them only while the chain still ends at `from` (and adds
+// none otherwise); `to` is the end they make.
+pg::Statement insertStatement(
+    const QString& comp, const std::vector<const Pending*>& entries, const ChainEnd& from, ChainEnd& to)
+{
+    const QByteArray company = utf8(comp);
+    pg::Statement insert;
+    insert.text = "insert into audit_trail (" + kColumns.join(u", "_s).toLatin1() + ") select v.* from (values ";
+    insert.values.reserve(qsizetype(entries.size()) * 10 + 2);
+    insert.values.append(company);
+    ChainEnd at = from;
+    for (const Pending* p : entries) {
+        const qint64 seq = at.seq + 1;
+        const QByteArray time = utf8(p->time);
+        const QByteArray user = utf8(p->actor.user);
+        const QByteArray program = utf8(p->actor.program);
+        const QByteArray table = utf8(p->table);
+        const QByteArray key = utf8(p->key);
+        QByteArray hash = hashText(company, seq, time, user, program, table, key, p->before, p->after, at.hash);
+        const qsizetype n = insert.values.size() + 1; // this row's first $ number
+        if (p != entries.front())
+            insert.text += ", ";
+        insert.text += "($1::text, $" + QByteArray::number(n) + "::integer";
+        for (qsizetype i = 1; i < 10; ++i)
+            insert.text += ", $" + QByteArray::number(n + i) + "::text";
+        insert.text += ')';
+        insert.values.append(QByteArray::number(seq));
+        for (const QByteArray& value : { time, user, program, table, key })
+            insert.values.append(storedText(value));
+        insert.values.append(storedText(p->before));
+        insert.values.append(storedText(p->after));
+        insert.values.append(storedText(at.hash));
+        insert.values.append(hash);
+        at = { seq, std::move(hash) };
+    }
+    insert.text += ") as v (" + kColumns.join(u", "_s).toLatin1()
+        + ") where coalesce((select aud_seq::text || ':' || aud_hash from audit_trail where comp = $1::text"
+          " order by aud_seq desc limit 1), '0:') = $"
+        + QByteArray::number(insert.values.size() + 1) + "::text";
+    insert.values.append(endKey(from));
+    to = at;
+    return insert;
+}
+
 // The company's chain end, read once a unit after its lock is taken.
 Result<ChainEnd> chainEnd(const QSqlDatabase& db, const QString& comp)
 {
     UnitState& state = unitStates()[db.connectionName()];
     if (auto it = state.ends.constFind(comp); it != state.ends.constEnd())
         return *it;
-    if (Status s = lockKey(db, u"audit", { comp }); !s)
-        return s.refusal();
-    auto last = sql::first(db,
-        u"select aud_seq, aud_hash from audit_trail where comp = :comp order by aud_seq desc limit 1"_s,
-        { { u":comp"_s, comp } });
-    if (!last)
-        return last.refusal();
     ChainEnd end;
-    if (*last) {
-        end.seq = sql::field(**last, u"aud_seq"_s).toLongLong();
-        end.hash = sql::text(**last, u"aud_hash"_s).toLatin1();
+    if (PGconn* connection = pg::connection(db)) {
+        // The lock and the read in one round trip: the select takes its
+        // snapshot once the lock is granted, so it sees every entry
+        // committed before.
+        if (!Transaction::isOpen(db))
+            return Refusal::database(u"程式錯誤：鎖定 audit 時沒有進行中的交易。"_s);
+        auto done = pg::pipeline(connection, { lockStatement(comp), lastEntryStatement(comp) });
+        if (!done)
+            return done.refusal();
+        end = endOf(done->at(1));
+    } else {
+        if (Status s = lockKey(db, u"audit", { comp }); !s)
+            return s.refusal();
+        auto last = sql::first(db,
+            u"select aud_seq, aud_hash from audit_trail where comp = :comp order by aud_seq desc limit 1"_s,
+            { { u":comp"_s, comp } });
+        if (!last)
+            return last.refusal();
+        if (*last) {
+            end.seq = sql::field(**last, u"aud_seq"_s).toLongLong();
+            end.hash = sql::text(**last, u"aud_hash"_s).toLatin1();
+        }
     }
     state.ends.insert(comp, end);
     return end;
 }
 
+// The unit holds the company's lock and has left its chain at `end`.
 void rememberEnd(const QSqlDatabase& db, const QString& comp, const ChainEnd& end)
 {
     unitStates()[db.connectionName()].ends.insert(comp, end);
+    guessedEnds()[db.connectionName()].insert(comp, end);
+}
+
+// Adds a company's entries to a batch, continuing the chain from `at`,
+// which is left at the last of them.
+Status addRows(BatchInsert& rows, const QString& comp, const std::vector<const Pending*>& entries, ChainEnd& at)
+{
+    for (const Pending* p : entries) {
+        const qint64 seq = at.seq + 1;
+        const QByteArray hash = hashText(
+            comp, seq, p->time, p->actor.user, p->actor.program, p->table, p->key, p->before, p->after, at.hash);
+        rows.text(comp).integer(seq).text(p->time).text(p->actor.user).text(p->actor.program);
+        rows.text(p->table).text(p->key).utf8(p->before).utf8(p->after).utf8(at.hash).utf8(hash);
+        if (Status s = rows.endRow(); !s)
+            return s;
+        at = { seq, hash };
+    }
+    return {};
+}
+
+// A few entries of a company written on PostgreSQL: one round trip with
+// the lock and the insert from the guessed end, which the database
+// carries out only while the chain still ends there. When it does not
+// (another connection appended, or the guess came from a unit rolled
+// back), the end is read under the lock now held and the entries are
+// inserted again from it. The new end.
+Result<ChainEnd> insertEntries(
+    const QSqlDatabase& db, PGconn* connection, const QString& comp, const std::vector<const Pending*>& entries)
+{
+    std::optional<ChainEnd> from;
+    bool locked = false;
+    const QHash<QString, ChainEnd>& held = unitStates()[db.connectionName()].ends;
+    const QHash<QString, ChainEnd>& guesses = guessedEnds()[db.connectionName()];
+    if (auto it = held.constFind(comp); it != held.constEnd()) {
+        from = *it;
+        locked = true;
+    } else if (auto guess = guesses.constFind(comp); guess != guesses.constEnd()) {
+        from = *guess;
+    } else {
+        auto end = chainEnd(db, comp);
+        if (!end)
+            return end.refusal();
+        from = *end;
+        locked = true;
+    }
+    ChainEnd to;
+    QList<pg::Statement> statements;
+    if (!locked)
+        statements.append(lockStatement(comp));
+    statements.append(insertStatement(comp, entries, *from, to));
+    auto done = pg::pipeline(connection, statements);
+    if (!done)
+        return done.refusal();
+    const qint64 inserted = done->last().affected;
+    if (inserted == qint64(entries.size()))
+        return to;
+    if (inserted != 0 || locked)
+        return Refusal::database(u"程式錯誤：稽核軌跡的結尾在鎖定中改變了。"_s);
+    auto last = pg::pipeline(connection, { lastEntryStatement(comp) });
+    if (!last)
+        return last.refusal();
+    auto again = pg::pipeline(connection, { insertStatement(comp, entries, endOf(last->first()), to) });
+    if (!again)
+        return again.refusal();
+    if (again->first().affected != qint64(entries.size()))
+        return Refusal::database(u"程式錯誤：稽核軌跡的結尾在鎖定中改變了。"_s);
+    return to;
 }
 
 Status flush(const QSqlDatabase& db)
@@ -203,28 +382,35 @@ Status flush(const QSqlDatabase& db)
             companies.append(p.comp);
     }
     companies.sort();
-    BatchInsert rows(db, u"audit_trail"_s, kColumns);
+    PGconn* connection = pg::connection(db);
+    std::optional<BatchInsert> rows;
     for (const QString& comp : std::as_const(companies)) {
+        std::vector<const Pending*> entries;
+        for (const Pending& p : pending) {
+            if (p.comp == comp)
+                entries.push_back(&p);
+        }
+        if (connection && entries.size() <= kInsertedEntries) {
+            auto end = insertEntries(db, connection, comp, entries);
+            if (!end)
+                return end.refusal();
+            rememberEnd(db, comp, *end);
+            continue;
+        }
         auto end = chainEnd(db, comp);
         if (!end)
             return end.refusal();
         ChainEnd at = *end;
-        for (const Pending& p : pending) {
-            if (p.comp != comp)
-                continue;
-            const qint64 seq = at.seq + 1;
-            const QByteArray hash = hashText(
-                comp, seq, p.time, p.actor.user, p.actor.program, p.table, p.key, p.before, p.after, at.hash);
-            rows.text(comp).integer(seq).text(p.time).text(p.actor.user).text(p.actor.program);
-            rows.text(p.table).text(p.key).utf8(p.before).utf8(p.after).utf8(at.hash).utf8(hash);
-            if (Status s = rows.endRow(); !s)
-                return s;
-            at = { seq, hash };
-        }
+        if (!rows)
+            rows.emplace(db, u"audit_trail"_s, kColumns);
+        if (Status s = addRows(*rows, comp, entries, at); !s)
+            return s;
         rememberEnd(db, comp, at);
     }
-    if (Status s = rows.finish(); !s)
-        return s;
+    if (rows) {
+        if (Status s = rows->finish(); !s)
+            return s;
+    }
     unitStates().remove(db.connectionName());
     return {};
 }
@@ -232,6 +418,7 @@ Status flush(const QSqlDatabase& db)
 void discard(const QSqlDatabase& db)
 {
     unitStates().remove(db.connectionName());
+    guessedEnds().remove(db.connectionName());
 }
 
 const bool g_registered = [] {

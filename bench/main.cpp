@@ -413,13 +413,16 @@ int main(int argc, char** argv)
         double seconds[2] = { 0, 0 };
         double processor[2] = { 0, 0 };
         int saved[2] = { 0, 0 };
-        for (int round = 0; round < 10; ++round) {
+        // Many short rounds, so that the WAL's checkpoints and the machine's
+        // moods fall on both sides alike; each side saves on days of its
+        // own, a few rounds a day.
+        for (int round = 0; round < 50; ++round) {
             for (int trail = 0; trail < 2; ++trail) {
                 audit::setRecording(trail == 1);
                 for (int i = 0; i < 20; ++i) {
                     vouchers::Voucher v = *shown;
                     v.number.clear();
-                    v.date = u"%1/01/%2"_s.arg(year + 1).arg(10 + trail);
+                    v.date = u"%1/01/%2"_s.arg(year + 1).arg(10 + 2 * (round % 9) + trail);
                     for (vouchers::Line& l : v.lines)
                         l.date.clear();
                     restart(clock);

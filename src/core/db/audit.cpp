@@ -9,21 +9,15 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QSqlDriver>
 #include <QHash>
 #include <QSqlField>
 #include <QStringEncoder>
 
 #include <openssl/evp.h>
-#if KORVESSA_SQLITE_HANDLE
-#include <sqlite3.h>
-#endif
 
 #include <atomic>
 #include <charconv>
 #include <cstdio>
-#include <functional>
-#include <optional>
 #include <vector>
 
 namespace korvessa::audit {
@@ -167,17 +161,17 @@ QByteArray hashText(QStringView comp, qint64 seq, QStringView time, QStringView 
 // Per connection, the end each company's chain had when a unit of the
 // connection last left it. Only a guess: other connections append after
 // it, and a unit rolled back after its entries were written takes them
-// away again (its rollback forgets the connection's ends). A unit writes
-// its few entries from the guess with an insert that the database carries
-// out only while the chain still ends there.
+// away again (its rollback forgets the connection's ends). On PostgreSQL
+// a unit writes its few entries from the guess with an insert that the
+// database carries out only while the chain still ends there.
 QHash<QString, QHash<QString, ChainEnd>>& guessedEnds()
 {
     thread_local QHash<QString, QHash<QString, ChainEnd>> ends;
     return ends;
 }
 
-// Up to this many entries of a company go in one insert; more go through
-// the batch insert (COPY on PostgreSQL).
+// Up to this many entries of a company go to PostgreSQL in one insert;
+// more go by COPY.
 constexpr size_t kInsertedEntries = 32;
 
 // The bytes of a stored text: empty rather than null, as the COPY
@@ -320,27 +314,14 @@ Status addRows(BatchInsert& rows, const QString& comp, const std::vector<const P
     return {};
 }
 
-// How a few entries of a company reach the database in one statement
-// (see insertEntries): PostgreSQL's through a pipeline, SQLite's on the
-// driver's own handle.
-struct EntryInserter {
-    // Inserts the entries continuing the chain from `from` only while the
-    // chain still ends there, after taking the company's lock when `lock`
-    // says so; the rows inserted, and the end they make in `to`.
-    std::function<Result<qint64>(const ChainEnd& from, ChainEnd& to, bool lock)> insert;
-    // The chain's end, read under the lock the unit holds.
-    std::function<Result<ChainEnd>()> readEnd;
-};
-
-// A few entries of a company written in one statement: from the end the
-// unit already holds, or else from the connection's guess, in the same
-// round trip as the company's lock, with an insert that the database
+// A few entries of a company written on PostgreSQL: one round trip with
+// the lock and the insert from the guessed end, which the database
 // carries out only while the chain still ends there. When it does not
 // (another connection appended, or the guess came from a unit rolled
 // back), the end is read under the lock now held and the entries are
 // inserted again from it. The new end.
-Result<ChainEnd> insertEntries(const QSqlDatabase& db, const QString& comp, const std::vector<const Pending*>& entries,
-    const EntryInserter& inserter)
+Result<ChainEnd> insertEntries(
+    const QSqlDatabase& db, PGconn* connection, const QString& comp, const std::vector<const Pending*>& entries)
 {
     std::optional<ChainEnd> from;
     bool locked = false;
@@ -359,137 +340,28 @@ Result<ChainEnd> insertEntries(const QSqlDatabase& db, const QString& comp, cons
         locked = true;
     }
     ChainEnd to;
-    auto inserted = inserter.insert(*from, to, !locked);
-    if (!inserted)
-        return inserted.refusal();
-    if (*inserted == qint64(entries.size()))
+    QList<pg::Statement> statements;
+    if (!locked)
+        statements.append(lockStatement(comp));
+    statements.append(insertStatement(comp, entries, *from, to));
+    auto done = pg::pipeline(connection, statements);
+    if (!done)
+        return done.refusal();
+    const qint64 inserted = done->last().affected;
+    if (inserted == qint64(entries.size()))
         return to;
-    if (*inserted != 0 || locked)
+    if (inserted != 0 || locked)
         return Refusal::database(u"程式錯誤：稽核軌跡的結尾在鎖定中改變了。"_s);
-    auto last = inserter.readEnd();
+    auto last = pg::pipeline(connection, { lastEntryStatement(comp) });
     if (!last)
         return last.refusal();
-    auto again = inserter.insert(*last, to, false);
+    auto again = pg::pipeline(connection, { insertStatement(comp, entries, endOf(last->first()), to) });
     if (!again)
         return again.refusal();
-    if (*again != qint64(entries.size()))
+    if (again->first().affected != qint64(entries.size()))
         return Refusal::database(u"程式錯誤：稽核軌跡的結尾在鎖定中改變了。"_s);
     return to;
 }
-
-EntryInserter postgresInserter(PGconn* connection, const QString& comp, const std::vector<const Pending*>& entries)
-{
-    return {
-        [=](const ChainEnd& from, ChainEnd& to, bool lock) -> Result<qint64> {
-            QList<pg::Statement> statements;
-            if (lock)
-                statements.append(lockStatement(comp));
-            statements.append(insertStatement(comp, entries, from, to));
-            auto done = pg::pipeline(connection, statements);
-            if (!done)
-                return done.refusal();
-            return done->last().affected;
-        },
-        [=]() -> Result<ChainEnd> {
-            auto last = pg::pipeline(connection, { lastEntryStatement(comp) });
-            if (!last)
-                return last.refusal();
-            return endOf(last->first());
-        },
-    };
-}
-
-#if KORVESSA_SQLITE_HANDLE
-sqlite3* sqliteHandle(const QSqlDatabase& db)
-{
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    const char* type = handle.typeName();
-    if (!type || qstrcmp(type, "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
-
-// SQLite's conditional insert, prepared for the occasion on the driver's
-// handle: Qt's prepare, its named values and its record cost more than
-// the insert itself. SQLite has one writer at a time, whose unit holds
-// the chain's end: no lock to take.
-EntryInserter sqliteInserter(
-    const QSqlDatabase& db, sqlite3* handle, const QString& comp, const std::vector<const Pending*>& entries)
-{
-    return {
-        [=](const ChainEnd& from, ChainEnd& to, bool) -> Result<qint64> {
-            const QByteArray company = utf8(comp);
-            // ?1 is the company, then eleven values an entry, then the end
-            // the entries continue.
-            QByteArray text = "insert into audit_trail (" + kColumns.join(u", "_s).toLatin1() + ") select * from (";
-            int n = 2;
-            for (size_t i = 0; i < entries.size(); ++i) {
-                text += i == 0 ? "select ?1" : " union all select ?1";
-                for (int c = 1; c < 11; ++c)
-                    text += ", ?" + QByteArray::number(n++);
-            }
-            text += ") where coalesce((select aud_seq || ':' || aud_hash from audit_trail where comp = ?1"
-                    " order by aud_seq desc limit 1), '0:') = ?"
-                + QByteArray::number(n);
-            sqlite3_stmt* statement = nullptr;
-            if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK) {
-                const QString why = QString::fromUtf8(sqlite3_errmsg(handle));
-                sqlite3_finalize(statement);
-                return Refusal::database(why);
-            }
-            // The texts bound stay alive until the statement has run.
-            std::vector<QByteArray> kept;
-            kept.reserve(entries.size() * 8 + 2);
-            auto bindText = [&](int index, QByteArray bytes) {
-                kept.push_back(std::move(bytes));
-                sqlite3_bind_text(statement, index, kept.back().isNull() ? "" : kept.back().constData(),
-                    int(kept.back().size()), SQLITE_STATIC);
-            };
-            bindText(1, company);
-            ChainEnd at = from;
-            int index = 2;
-            for (const Pending* p : entries) {
-                const qint64 seq = at.seq + 1;
-                const QByteArray time = utf8(p->time);
-                const QByteArray user = utf8(p->actor.user);
-                const QByteArray program = utf8(p->actor.program);
-                const QByteArray table = utf8(p->table);
-                const QByteArray key = utf8(p->key);
-                QByteArray hash
-                    = hashText(company, seq, time, user, program, table, key, p->before, p->after, at.hash);
-                sqlite3_bind_int64(statement, index++, seq);
-                for (const QByteArray& value : { time, user, program, table, key, p->before, p->after, at.hash })
-                    bindText(index++, value);
-                bindText(index++, hash);
-                at = { seq, std::move(hash) };
-            }
-            bindText(index, endKey(from));
-            const int done = sqlite3_step(statement);
-            const QString why = done == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(handle));
-            sqlite3_finalize(statement);
-            if (!why.isEmpty())
-                return Refusal::database(why);
-            to = at;
-            return qint64(sqlite3_changes(handle));
-        },
-        [=]() -> Result<ChainEnd> {
-            auto last = sql::first(db,
-                u"select aud_seq, aud_hash from audit_trail where comp = :comp order by aud_seq desc limit 1"_s,
-                { { u":comp"_s, comp } });
-            if (!last)
-                return last.refusal();
-            ChainEnd end;
-            if (*last) {
-                end.seq = sql::field(**last, u"aud_seq"_s).toLongLong();
-                end.hash = sql::text(**last, u"aud_hash"_s).toLatin1();
-            }
-            return end;
-        },
-    };
-}
-#endif
 
 Status flush(const QSqlDatabase& db)
 {
@@ -518,21 +390,12 @@ Status flush(const QSqlDatabase& db)
             if (p.comp == comp)
                 entries.push_back(&p);
         }
-        if (entries.size() <= kInsertedEntries) {
-            std::optional<EntryInserter> inserter;
-            if (connection)
-                inserter = postgresInserter(connection, comp, entries);
-#if KORVESSA_SQLITE_HANDLE
-            else if (sqlite3* handle = sqliteHandle(db))
-                inserter = sqliteInserter(db, handle, comp, entries);
-#endif
-            if (inserter) {
-                auto end = insertEntries(db, comp, entries, *inserter);
-                if (!end)
-                    return end.refusal();
-                rememberEnd(db, comp, *end);
-                continue;
-            }
+        if (connection && entries.size() <= kInsertedEntries) {
+            auto end = insertEntries(db, connection, comp, entries);
+            if (!end)
+                return end.refusal();
+            rememberEnd(db, comp, *end);
+            continue;
         }
         auto end = chainEnd(db, comp);
         if (!end)

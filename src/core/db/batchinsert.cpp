@@ -2,12 +2,14 @@
 
 #include "core/common/text.h"
 #include "core/db/database.h"
+#include "core/db/pgpipeline.h"
 
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringEncoder>
+#include <QtEndian>
 
 #include <bit>
 #include <charconv>
@@ -388,13 +390,12 @@ public:
     void text(QStringView value) override
     {
         if (binary()) {
-            const Binary kind = currentKind();
-            const qsizetype at = startField();
-            if (kind == Binary::Text)
-                text::appendUtf8(m_copy, value);
-            else
-                appendSpelled(kind, value.toUtf8());
-            endField(at);
+            field([&](Binary kind) {
+                if (kind == Binary::Text)
+                    text::appendUtf8(m_copy, value);
+                else
+                    appendSpelled(kind, value.toUtf8());
+            });
             return;
         }
         separate();
@@ -405,13 +406,12 @@ public:
     void utf8(QByteArrayView value) override
     {
         if (binary()) {
-            const Binary kind = currentKind();
-            const qsizetype at = startField();
-            if (kind == Binary::Text)
-                m_copy.append(value);
-            else
-                appendSpelled(kind, value);
-            endField(at);
+            field([&](Binary kind) {
+                if (kind == Binary::Text)
+                    m_copy.append(value);
+                else
+                    appendSpelled(kind, value);
+            });
             return;
         }
         separate();
@@ -422,15 +422,14 @@ public:
     void integer(qint64 value) override
     {
         if (binary()) {
-            const Binary kind = currentKind();
-            const qsizetype at = startField();
-            if (kind == Binary::Text)
-                text::appendNumber(m_copy, value);
-            else if (isFloat(kind))
-                appendFloat(kind, double(value));
-            else
-                appendWhole(kind, value);
-            endField(at);
+            field([&](Binary kind) {
+                if (kind == Binary::Text)
+                    text::appendNumber(m_copy, value);
+                else if (isFloat(kind))
+                    appendFloat(kind, double(value));
+                else
+                    appendWhole(kind, value);
+            });
             return;
         }
         separate();
@@ -439,17 +438,16 @@ public:
     void real(double value) override
     {
         if (binary()) {
-            const Binary kind = currentKind();
-            const qsizetype at = startField();
-            if (kind == Binary::Text)
-                text::appendNumber(m_copy, value);
-            else if (isFloat(kind))
-                appendFloat(kind, value);
-            else if (value != std::trunc(value) || std::abs(value) > 9.0e18)
-                refuse(value); // a whole number column takes 12, never 12.5
-            else
-                appendWhole(kind, qint64(value));
-            endField(at);
+            field([&](Binary kind) {
+                if (kind == Binary::Text)
+                    text::appendNumber(m_copy, value);
+                else if (isFloat(kind))
+                    appendFloat(kind, value);
+                else if (value != std::trunc(value) || std::abs(value) > 9.0e18)
+                    refuse(value); // a whole number column takes 12, never 12.5
+                else
+                    appendWhole(kind, qint64(value));
+            });
             return;
         }
         separate();
@@ -561,11 +559,8 @@ private:
     template <typename T>
     static void appendBig(QByteArray& out, T value)
     {
-        using U = std::make_unsigned_t<T>;
-        const U bits = U(value);
         char bytes[sizeof(T)];
-        for (size_t i = 0; i < sizeof(T); ++i)
-            bytes[i] = char((bits >> (8 * (sizeof(T) - 1 - i))) & 0xff);
+        qToBigEndian(value, bytes);
         out.append(bytes, sizeof(T));
     }
 
@@ -589,22 +584,19 @@ private:
         m_column = 0;
     }
 
-    // A field's bytes follow its length, filled in by endField().
-    qsizetype startField()
+    // One field of the row: its length, then the bytes `write` appends
+    // for the column's kind.
+    template <typename Write>
+    void field(Write write)
     {
         if (m_first)
             startRow();
+        const Binary kind = currentKind();
         appendBig(m_copy, qint32(0));
-        return m_copy.size();
-    }
-
-    void endField(qsizetype at)
-    {
+        const qsizetype at = m_copy.size();
+        write(kind);
+        qToBigEndian(qint32(m_copy.size() - at), m_copy.data() + at - 4);
         ++m_column;
-        const quint32 length = quint32(m_copy.size() - at);
-        char* size = m_copy.data() + at - 4;
-        for (int i = 0; i < 4; ++i)
-            size[i] = char((length >> (8 * (3 - i))) & 0xff);
     }
 
     Binary currentKind() const
@@ -827,16 +819,13 @@ BatchInsert::BatchInsert(QSqlDatabase db, QString table, QStringList columns, in
     , m_columns(std::move(columns))
 {
     std::shared_ptr<BackgroundWrites::Worker> worker = workerOf(db);
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    const char* type = handle.typeName();
-    // libpq's PGconn is a typedef of struct pg_conn, the name Qt records.
-    const bool postgres = type && (qstrcmp(type, "PGconn*") == 0 || qstrcmp(type, "pg_conn*") == 0);
-    if (postgres && *static_cast<PGconn* const*>(handle.constData())) {
-        m_backend = std::make_unique<PostgresBackend>(
-            *static_cast<PGconn* const*>(handle.constData()), m_table, m_columns, std::move(worker));
+    if (PGconn* connection = pg::connection(db)) {
+        m_backend = std::make_unique<PostgresBackend>(connection, m_table, m_columns, std::move(worker));
         return;
     }
 #if KORVESSA_SQLITE_HANDLE
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    const char* type = handle.typeName();
     if (type && qstrcmp(type, "sqlite3*") == 0 && *static_cast<sqlite3* const*>(handle.constData())) {
         m_backend = std::make_unique<SqliteBackend>(
             *static_cast<sqlite3* const*>(handle.constData()), m_table, m_columns, std::move(worker));
